@@ -1,0 +1,98 @@
+#include "platform/Application.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QThread>
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+
+namespace lumora {
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+TApplication theApplication;
+
+bool CanProcessEvents() {
+    return QCoreApplication::instance() && QAbstractEventDispatcher::instance(QThread::currentThread());
+}
+
+void SleepUntil(Clock::time_point deadline) {
+    // steady_clock is CLOCK_MONOTONIC on Linux: sleep in the kernel up to the deadline.
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
+    timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    }
+}
+}  // namespace
+
+TApplication* const Application = &theApplication;
+
+std::int64_t TickCount64() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+}
+
+std::uint32_t GetTickCount() { return static_cast<std::uint32_t>(TickCount64()); }
+
+void WaitFor(int ms, bool processMessages) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms);
+    if (!processMessages || !CanProcessEvents()) {
+        if (ms > 0) SleepUntil(deadline);
+        return;
+    }
+    QCoreApplication::processEvents();
+    // Sleep in the event loop: a precise timer wakes us at the deadline, any other event
+    // earlier; events are handled as they come.
+    QTimer wake;
+    wake.setTimerType(Qt::PreciseTimer);
+    wake.setSingleShot(true);
+    for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count();
+        const int leftMs = static_cast<int>((left + 999) / 1000);
+        if (!wake.isActive() || wake.remainingTime() > leftMs) wake.start(leftMs);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+}
+
+void TApplication::ProcessMessages() {
+    if (CanProcessEvents()) QCoreApplication::processEvents();
+}
+
+void TApplication::Terminate() {
+    terminated_ = true;
+    if (QCoreApplication::instance()) QCoreApplication::quit();
+}
+
+int TApplication::Run() {
+    if (!QCoreApplication::instance() || terminated_) return 0;
+    return QCoreApplication::exec();
+}
+
+TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+        if (OnTimer) OnTimer(this);
+    });
+    Update();
+}
+
+void TTimer::SetEnabled(bool value) {
+    FEnabled = value;
+    Update();
+}
+
+void TTimer::SetInterval(int value) {
+    FInterval = value < 0 ? 0 : value;
+    Update();
+}
+
+void TTimer::Update() {
+    // Like the original: an interval of 0 or a disabled timer does not fire.
+    if (FEnabled && FInterval > 0)
+        timer_.start(FInterval);
+    else
+        timer_.stop();
+}
+
+}  // namespace lumora

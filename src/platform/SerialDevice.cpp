@@ -1,0 +1,247 @@
+#include "platform/SerialDevice.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/Settings.h"
+
+namespace lumora {
+
+std::string ComPortPath(const AnsiString& name) {
+    const QString n = name.ToQString().trimmed();
+    if (n.contains('/')) return n.toStdString();
+    static const QRegularExpression com("COM([0-9]+)", QRegularExpression::CaseInsensitiveOption);
+    const auto m = com.match(n);
+    if (!m.hasMatch()) return ("/dev/" + n).toStdString();
+    const int number = m.captured(1).toInt();
+    const QString key = "COM" + QString::number(number);
+    const QString env = qEnvironmentVariable(("LUMORA_" + key).toLatin1().constData());
+    if (!env.isEmpty()) return env.toStdString();
+    QFile ports(ConfigDir().ToQString() + "/ports");
+    if (ports.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        while (!ports.atEnd()) {
+            const QString line = QString::fromUtf8(ports.readLine()).trimmed();
+            if (line.startsWith('#')) continue;
+            const int sep = line.indexOf(QRegularExpression("[=\\s]"));
+            if (sep > 0 && line.left(sep).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
+                const QString path = line.mid(sep + 1).trimmed();
+                if (!path.isEmpty()) return path.toStdString();
+            }
+        }
+    }
+    return "/dev/ttyS" + std::to_string(number > 0 ? number - 1 : 0);
+}
+
+void TSerialDevice::Fail(const char* what, int err) {
+    errorText_ = AnsiString::FromUtf8(std::string(what) + ": " + path_ + " (" + std::strerror(err) + ")");
+}
+
+bool TSerialDevice::Open(const std::string& path) {
+    Close();
+    path_ = path;
+    gone_ = false;
+    openFailure_ = OpenFailure::None;
+    errorText_ = AnsiString();
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        switch (err) {
+            case EBUSY:
+                openFailure_ = OpenFailure::Busy;
+                Fail("Port jest zajęty przez inny program", err);
+                break;
+            case EACCES:
+            case EPERM:
+                openFailure_ = OpenFailure::NoPermission;
+                Fail("Brak uprawnień do portu (użytkownik musi należeć do grupy dialout)", err);
+                break;
+            case ENOENT:
+            case ENXIO:
+            case ENODEV:
+            case ENOTDIR:
+                openFailure_ = OpenFailure::NoDevice;
+                Fail("Port nie istnieje", err);
+                break;
+            default:
+                openFailure_ = OpenFailure::Other;
+                Fail("Nie można otworzyć portu", err);
+                break;
+        }
+        return false;
+    }
+    if (!::isatty(fd)) {
+        ::close(fd);
+        openFailure_ = OpenFailure::NotASerialPort;
+        Fail("To nie jest port szeregowy", ENOTTY);
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        openFailure_ = OpenFailure::Busy;
+        Fail("Port jest zajęty przez inny program", err);
+        return false;
+    }
+    ::ioctl(fd, TIOCEXCL);
+    fd_ = fd;
+    return true;
+}
+
+void TSerialDevice::Close() {
+    if (fd_ < 0) return;
+    ::ioctl(fd_, TIOCNXCL);
+    ::flock(fd_, LOCK_UN);
+    ::close(fd_);
+    fd_ = -1;
+    gone_ = false;
+}
+
+bool TSerialDevice::Gone() {
+    if (fd_ < 0) return true;
+    if (gone_) return true;
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        gone_ = true;
+        Fail("Urządzenie zostało odłączone", EIO);
+    }
+    return gone_;
+}
+
+bool TSerialDevice::GetLine(TSerialLine& line) {
+    if (Gone()) return false;
+    std::string why;
+    if (termios2io::Get(fd_, line, why)) return true;
+    errorText_ = AnsiString::FromUtf8("Nie można odczytać ustawień portu " + path_ + ": " + why);
+    return false;
+}
+
+bool TSerialDevice::SetLine(const TSerialLine& line) {
+    if (Gone()) return false;
+    std::string why;
+    if (termios2io::Set(fd_, line, why)) return true;
+    errorText_ = AnsiString::FromUtf8("Nie można ustawić parametrów portu " + path_ + ": " + why);
+    return false;
+}
+
+bool TSerialDevice::MakeRaw() {
+    if (Gone()) return false;
+    std::string why;
+    if (termios2io::MakeRaw(fd_, why)) return true;
+    errorText_ = AnsiString::FromUtf8("Nie można ustawić parametrów portu " + path_ + ": " + why);
+    return false;
+}
+
+int TSerialDevice::InQueue() {
+    if (Gone()) return -1;
+    int n = 0;
+    return ::ioctl(fd_, FIONREAD, &n) == 0 ? n : -1;
+}
+
+int TSerialDevice::OutQueue() {
+    if (Gone()) return -1;
+    int n = 0;
+    return ::ioctl(fd_, TIOCOUTQ, &n) == 0 ? n : -1;
+}
+
+long TSerialDevice::Read(void* buf, std::size_t len) {
+    if (Gone()) return -1;
+    if (len == 0) return 0;
+    for (;;) {
+        const ssize_t n = ::read(fd_, buf, len);
+        if (n >= 0) return static_cast<long>(n);
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN) return 0;
+        gone_ = errno == EIO || errno == ENXIO || errno == ENODEV;
+        Fail("Błąd odczytu z portu", errno);
+        return -1;
+    }
+}
+
+bool TSerialDevice::Write(const void* buf, std::size_t len, int timeoutMs) {
+    if (Gone()) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto p = static_cast<const char*>(buf);
+    while (len > 0) {
+        const ssize_t n = ::write(fd_, p, len);
+        if (n > 0) {
+            p += n;
+            len -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) {
+            gone_ = errno == EIO || errno == ENXIO || errno == ENODEV;
+            Fail("Błąd zapisu do portu", errno);
+            return false;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) {
+            Fail("Urządzenie nie przyjmuje danych", ETIMEDOUT);
+            return false;
+        }
+        pollfd pf{fd_, POLLOUT, 0};
+        ::poll(&pf, 1, static_cast<int>(left));
+        if (pf.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            gone_ = true;
+            Fail("Urządzenie zostało odłączone", EIO);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TSerialDevice::Purge(bool rx, bool tx) {
+    if (Gone()) return false;
+    if (!rx && !tx) return true;
+    return ::tcflush(fd_, rx && tx ? TCIOFLUSH : (rx ? TCIFLUSH : TCOFLUSH)) == 0;
+}
+
+bool TSerialDevice::Drain(int timeoutMs) {
+    // Polls the output queue rather than blocking in tcdrain, so that a stalled handshake cannot
+    // hang the caller.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const int q = OutQueue();
+        if (q < 0) return false;
+        if (q == 0) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+bool TSerialDevice::SetRts(bool on) {
+    if (Gone()) return false;
+    int bit = TIOCM_RTS;
+    return ::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit) == 0;
+}
+
+bool TSerialDevice::SetDtr(bool on) {
+    if (Gone()) return false;
+    int bit = TIOCM_DTR;
+    return ::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit) == 0;
+}
+
+bool TSerialDevice::ModemStatus(int& bits) {
+    bits = 0;
+    if (Gone()) return false;
+    int m = 0;
+    if (::ioctl(fd_, TIOCMGET, &m) != 0) return false;
+    if (m & TIOCM_CTS) bits |= MS_CTS_ON;
+    if (m & TIOCM_DSR) bits |= MS_DSR_ON;
+    if (m & TIOCM_RI) bits |= MS_RING_ON;
+    if (m & TIOCM_CD) bits |= MS_RLSD_ON;
+    return true;
+}
+
+}  // namespace lumora

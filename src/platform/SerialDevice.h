@@ -1,0 +1,71 @@
+#pragma once
+// A POSIX serial device: opened exclusively (TIOCEXCL, and an advisory flock since root ignores
+// TIOCEXCL), raw and non-blocking. Every call fails cleanly once the device has gone away (a USB
+// adapter pulled, the far end of a pseudo-terminal closed).
+
+#include <cstddef>
+#include <string>
+
+#include "platform/AnsiString.h"
+#include "platform/SerialLine.h"
+
+namespace lumora {
+
+// Maps a port name to a device path: "COMn" (in any case, also inside a longer name such as
+// "\\.\COM3") goes to $LUMORA_COMn, else the ports file (ConfigDir()/ports, lines "COMn=/dev/..."),
+// else /dev/ttyS(n-1). A name holding a '/' is a path already.
+std::string ComPortPath(const AnsiString& name);
+
+// Modem status bits, numbered as the components report them.
+enum : int { MS_CTS_ON = 0x10, MS_DSR_ON = 0x20, MS_RING_ON = 0x40, MS_RLSD_ON = 0x80 };
+
+class TSerialDevice {
+public:
+    enum class OpenFailure { None, Busy, NoPermission, NoDevice, NotASerialPort, Other };
+
+    TSerialDevice() = default;
+    ~TSerialDevice() { Close(); }
+    TSerialDevice(const TSerialDevice&) = delete;
+    TSerialDevice& operator=(const TSerialDevice&) = delete;
+
+    bool Open(const std::string& path);
+    void Close();
+    bool IsOpen() const { return fd_ >= 0; }
+    int Handle() const { return fd_; }
+    const std::string& Path() const { return path_; }
+
+    OpenFailure LastOpenFailure() const { return openFailure_; }
+    // The last failure as a text for the operator (Polish), naming the device.
+    const AnsiString& ErrorText() const { return errorText_; }
+
+    // True once the device has hung up or failed; checked by every operation.
+    bool Gone();
+
+    bool GetLine(TSerialLine& line);
+    bool SetLine(const TSerialLine& line);
+    bool MakeRaw();
+
+    int InQueue();   // bytes waiting to be read, -1 on failure
+    int OutQueue();  // bytes waiting to be sent, -1 on failure
+    // Reads at most len bytes that are already waiting; -1 on failure.
+    long Read(void* buf, std::size_t len);
+    // Writes all bytes, waiting at most timeoutMs for the device to take them.
+    bool Write(const void* buf, std::size_t len, int timeoutMs);
+    bool Purge(bool rx, bool tx);
+    // Waits until the output queue is empty, at most timeoutMs.
+    bool Drain(int timeoutMs);
+    bool SetRts(bool on);
+    bool SetDtr(bool on);
+    // MS_* bits; false when the device has no modem lines.
+    bool ModemStatus(int& bits);
+
+private:
+    void Fail(const char* what, int err);
+    int fd_ = -1;
+    bool gone_ = false;
+    std::string path_;
+    OpenFailure openFailure_ = OpenFailure::None;
+    AnsiString errorText_;
+};
+
+}  // namespace lumora

@@ -1,0 +1,465 @@
+#include "serial/Com.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/Application.h"
+#include "platform/Palette.h"
+
+namespace lumora {
+
+namespace {
+constexpr int kBaudRates[] = {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200, 128000, 230400, 256000};
+constexpr int kInQueueSize = 20000;  // the queue sizes the port asks the driver for
+constexpr int kOutQueueSize = 100;
+}  // namespace
+
+bool TCom::IsValidBaudRate(int baud) { return std::find(std::begin(kBaudRates), std::end(kBaudRates), baud) != std::end(kBaudRates); }
+
+TCom::TCom(TComponent* AOwner) : TComponent(AOwner) { CopySettingsToDCB(); }
+
+TCom::~TCom() { Close(); }
+
+int TCom::Delay(int ms) {
+    WaitFor(ms, !FQuickMode);
+    return ms;
+}
+
+int TCom::Error(int code) {
+    if (OnError) OnError(this);
+    FInternalError = code;
+    return code;
+}
+
+void TCom::NoteDeviceError() { lastErrorText_ = device_.ErrorText(); }
+
+bool TCom::ClearBuf(AnsiString& text) {
+    text = StringOfChar('\0', text.Length());
+    return true;
+}
+
+bool TCom::ClearChar(char* buffer, int len) {
+    if (buffer && len > 0) std::memset(buffer, 0, static_cast<std::size_t>(len));
+    return true;
+}
+
+// ---- settings ------------------------------------------------------------------------------
+
+void TCom::CopySettingsToDCB() {
+    FDCB.BaudRate = static_cast<std::uint32_t>(FBaudRate);
+    FDCB.fParity = FParity != 0;
+    FDCB.ByteSize = static_cast<std::uint8_t>(FNumberOfBits);
+    FDCB.Parity = static_cast<std::uint8_t>(FParity);
+    FDCB.StopBits = static_cast<std::uint8_t>(FStopBits);
+    FDCB.EofChar = static_cast<char>(FEOFChar);
+}
+
+bool TCom::ApplyDCB() {
+    TSerialLine line;
+    line.BaudRate = static_cast<int>(FDCB.BaudRate);
+    line.ByteSize = FDCB.ByteSize;
+    line.Parity = FDCB.Parity;
+    line.StopBits = FDCB.StopBits;
+    line.EofChar = static_cast<unsigned char>(FDCB.EofChar);
+    line.XonChar = static_cast<unsigned char>(FDCB.XonChar);
+    line.XoffChar = static_cast<unsigned char>(FDCB.XoffChar);
+    line.OutX = FDCB.fOutX;
+    line.InX = FDCB.fInX;
+    line.RtsCtsFlow = FDCB.fOutxCtsFlow || FDCB.fRtsControl == 2;
+    if (device_.SetLine(line)) return true;
+    NoteDeviceError();
+    return false;
+}
+
+// GetCommState: the device's current line into the stored record; other fields stay.
+static void LineToDCB(const TSerialLine& line, TDCB& dcb) {
+    dcb.BaudRate = static_cast<std::uint32_t>(line.BaudRate);
+    dcb.ByteSize = static_cast<std::uint8_t>(line.ByteSize);
+    dcb.Parity = static_cast<std::uint8_t>(line.Parity);
+    dcb.fParity = line.Parity != 0;
+    dcb.StopBits = static_cast<std::uint8_t>(line.StopBits);
+    dcb.EofChar = static_cast<char>(line.EofChar);
+    dcb.XonChar = static_cast<char>(line.XonChar);
+    dcb.XoffChar = static_cast<char>(line.XoffChar);
+    dcb.fOutX = line.OutX;
+    dcb.fInX = line.InX;
+    dcb.fOutxCtsFlow = line.RtsCtsFlow;
+    dcb.fRtsControl = line.RtsCtsFlow ? 2 : 0;
+}
+
+void TCom::SetFNazwa(const AnsiString& name) {
+    const AnsiString upper = name.UpperCase();
+    for (int i = 1; i <= 8; ++i)
+        if (upper.Pos("COM" + IntToStr(i)) > 0) {
+            FPortName = upper;
+            return;
+        }
+    FPortName = "COM1";
+    Error(0);
+}
+
+void TCom::SetFBaudRate(::lumora::BaudRate baud) {
+    if (IsValidBaudRate(baud)) {
+        FBaudRate = baud;
+        return;
+    }
+    FBaudRate = 9600;
+    Error(0);
+}
+
+void TCom::SetFBits(int bits) {
+    if (bits >= 6 && bits <= 8) {
+        FNumberOfBits = bits;
+        return;
+    }
+    FNumberOfBits = 8;
+    Error(0);
+}
+
+void TCom::SetFParity(int parity) {
+    if (parity >= 0 && parity <= 4) {
+        FParity = parity;
+        return;
+    }
+    FParity = 0;
+    Error(0);
+}
+
+void TCom::SetFStopBits(int stopBits) {
+    if (stopBits >= 0 && stopBits <= 2) {
+        FStopBits = stopBits;
+        return;
+    }
+    FStopBits = 0;
+    Error(0);
+}
+
+void TCom::SetFEOFChar(int eofChar) {
+    if (eofChar >= 0 && eofChar <= 255) {
+        FEOFChar = eofChar;
+        return;
+    }
+    FEOFChar = 13;
+    Error(0);
+}
+
+void TCom::SetSignalRTS(bool value) {
+    FSignalRTS = value;
+    if (device_.IsOpen() && !device_.SetRts(value)) lastErrorText_ = "Port nie ma linii RTS"_ansi;
+}
+
+void TCom::SetSignalDTR(bool value) {
+    FSignalDTR = value;
+    if (device_.IsOpen() && !device_.SetDtr(value)) lastErrorText_ = "Port nie ma linii DTR"_ansi;
+}
+
+bool TCom::ModemBit(int bit) {
+    int bits = 0;
+    return device_.IsOpen() && device_.ModemStatus(bits) && (bits & bit) != 0;
+}
+
+int TCom::GetCharToRead() { return device_.IsOpen() ? device_.InQueue() : -1; }
+int TCom::GetCharToSend() { return device_.IsOpen() ? device_.OutQueue() : -1; }
+
+bool TCom::SetParam(::lumora::BaudRate baud, int, std::uint8_t bits, std::uint8_t parity, std::uint8_t stopBits, std::uint8_t eofChar) {
+    if (device_.IsOpen()) {
+        TSerialLine line;
+        if (device_.GetLine(line)) LineToDCB(line, FDCB);
+    }
+    FBaudRate = baud;
+    SetFBits(bits);
+    SetFParity(parity);
+    SetFStopBits(stopBits);
+    SetFEOFChar(eofChar);
+    CopySettingsToDCB();
+    // Closed: the settings are kept for the next Open, which applies them.
+    if (!device_.IsOpen()) return true;
+    if (ApplyDCB()) return true;
+    Error(0);
+    return false;
+}
+
+bool TCom::SetParam() {
+    return SetParam(FBaudRate, 0, static_cast<std::uint8_t>(FNumberOfBits), static_cast<std::uint8_t>(FParity),
+                    static_cast<std::uint8_t>(FStopBits), static_cast<std::uint8_t>(FEOFChar));
+}
+
+void TCom::SetDCB(const TDCB& dcb) {
+    FDCB = dcb;
+    if (!device_.IsOpen()) return;
+    ApplyDCB();
+    FCommProp = TCommProp{};
+    FCommProp.dwProvSpec1 = COMMPROP_INITIALIZED;
+    FCommProp.dwMaxBaud = 256000;
+    FCommProp.dwCurrentRxQueue = kInQueueSize;
+    FCommProp.dwCurrentTxQueue = kOutQueueSize;
+}
+
+// ---- open and close ------------------------------------------------------------------------
+
+int TCom::Open(const AnsiString& name) {
+    FPortName = name;
+    return Open();
+}
+
+int TCom::Open() {
+    if (device_.IsOpen()) Close();
+    lastErrorText_ = AnsiString();
+    if (!device_.Open(ComPortPath(FPortName))) {
+        NoteDeviceError();
+        Error(0);
+        return 0;
+    }
+    // A newly opened port behaves as a serial driver's does: raw, binary, no flow control.
+    TSerialLine line;
+    if (device_.MakeRaw() && device_.GetLine(line)) LineToDCB(line, FDCB);
+    CopySettingsToDCB();
+    if (!ApplyDCB()) Error(0);
+    device_.Purge(true, true);
+    // Linux drivers size their own queues: the requested sizes are only recorded.
+    FCommProp.dwCurrentRxQueue = kInQueueSize;
+    FCommProp.dwCurrentTxQueue = kOutQueueSize;
+    device_.SetRts(FSignalRTS);
+    device_.SetDtr(FSignalDTR);
+    return 1;
+}
+
+bool TCom::Close() {
+    if (device_.IsOpen()) {
+        device_.Purge(true, true);
+        device_.Close();
+    }
+    inQueue_ = 0;
+    return true;
+}
+
+bool TCom::ClearBuffors() {
+    if (!device_.IsOpen()) return true;
+    device_.Drain(1000);
+    return device_.Purge(true, true);
+}
+
+bool TCom::RefreshStatus() {
+    const int n = device_.InQueue();
+    if (n < 0) {
+        inQueue_ = 0;
+        NoteDeviceError();
+        return false;
+    }
+    inQueue_ = n;
+    return true;
+}
+
+// ---- writes --------------------------------------------------------------------------------
+
+bool TCom::WriteBytes(const char* data, int len, int wait) {
+    if (!device_.IsOpen()) return Error(0) != 0;
+    Delay(wait);
+    // Let earlier output leave the port, bounded by what the line speed needs.
+    const int lineMs = static_cast<int>(1000LL * 11 * (len + kOutQueueSize) / std::max(FBaudRate, 110));
+    device_.Drain(lineMs + 1000);
+    Delay(wait);
+    device_.Purge(false, true);
+    if (FMode485) SetSignalRTS(true);
+    if (!device_.Write(data, static_cast<std::size_t>(len), lineMs + 1000)) {
+        NoteDeviceError();
+        return Error(0) != 0;
+    }
+    if (FMode485) {
+        Delay(FWait485);
+        SetSignalRTS(false);
+    }
+    return true;
+}
+
+bool TCom::Write(const AnsiString& text) {
+    if (text.IsEmpty()) return false;
+    return WriteBytes(text.data(), text.Length(), FWait);
+}
+
+bool TCom::WriteChar(const char* buffer, int len) {
+    if (!buffer || len <= 0) return false;
+    return WriteBytes(buffer, len, FWaitChar);
+}
+
+bool TCom::WriteWithEOL(const AnsiString& text) {
+    if (text.IsEmpty()) return false;
+    AnsiString line = text;
+    if (line.Pos("\r\n") == 0) line += "\r\n";
+    if (!device_.IsOpen()) return Error(0) != 0;
+    return Write(line);
+}
+
+bool TCom::WriteWithEOLChar(const char* buffer, int len) {
+    if (!buffer || len <= 0) return false;
+    if (!device_.IsOpen()) return Error(0) != 0;
+    bool ok = WriteChar(buffer, len);
+    // The buffer's text runs to its first NUL, and never past len.
+    const std::string_view text(buffer, strnlen(buffer, static_cast<std::size_t>(len)));
+    if (text.find("\r\n") == std::string_view::npos) ok = WriteChar("\r\n", 2);
+    return ok;
+}
+
+bool TCom::WriteWithEOLAndOK(const AnsiString& text, bool readReply) {
+    if (text.IsEmpty() || !device_.IsOpen()) return false;
+    const bool ok = WriteWithEOL(text);
+    Delay(FWait);
+    if (readReply) ReadLine();
+    return ok;
+}
+
+bool TCom::WriteWithEOLAndOKChar(const char* buffer, int len, bool readReply) {
+    if (!buffer || len <= 0 || !device_.IsOpen()) return false;
+    const bool ok = WriteWithEOLChar(buffer, len);
+    Delay(FWaitChar);
+    if (readReply) ReadLine();
+    return ok;
+}
+
+// ---- reads ---------------------------------------------------------------------------------
+
+int TCom::ReadBytes(char* out, int count, bool exact, int wait, int internalWait, int timeOut) {
+    Delay(wait);
+    int budget = timeOut;
+    do {
+        --budget;
+        if (!RefreshStatus()) {
+            Error(0);
+            return 0;
+        }
+        Delay(internalWait);
+        int take = 0;
+        if (inQueue_ >= count && count > 0)
+            take = count;
+        else if (!exact && budget == 0 && inQueue_ > 0)
+            take = std::min(inQueue_, count);  // never more than the caller's room
+        if (take > 0) {
+            const long n = device_.Read(out, static_cast<std::size_t>(take));
+            if (n < 0) {
+                NoteDeviceError();
+                Error(0);
+                return 0;
+            }
+            return static_cast<int>(n);
+        }
+    } while (budget > 0);
+    return 0;
+}
+
+AnsiString TCom::Read(int count, bool exact) {
+    if (!device_.IsOpen()) return AnsiString();
+    std::string buf(static_cast<std::size_t>(std::max(count, 0)), '\0');
+    const int n = ReadBytes(buf.data(), count, exact, FWait, FInternalWait, FTimeOut);
+    buf.resize(static_cast<std::size_t>(n));
+    return AnsiString(std::move(buf));
+}
+
+int TCom::ReadChar(char* buffer, int count, bool exact) {
+    if (!buffer || count <= 0 || !device_.IsOpen()) return 0;
+    return ReadBytes(buffer, count, exact, FWaitChar, FInternalWaitChar, FTimeOutChar);
+}
+
+AnsiString TCom::ReadLine() {
+    AnsiString result;
+    if (!device_.IsOpen()) return result;
+    Delay(FWait);
+    int budget = FTimeOut;
+    for (;;) {
+        Delay(FInternalWait);
+        if (!RefreshStatus()) {
+            Error(0);
+            return AnsiString();
+        }
+        bool endsLine = false;
+        if (inQueue_ > 0) {
+            char chunk[151] = {};
+            const int n = inQueue_ > 150 ? 150 : (inQueue_ > 10 ? 10 : 1);
+            const long got = device_.Read(chunk, static_cast<std::size_t>(n));
+            if (got < 0) {
+                NoteDeviceError();
+                Error(0);
+                return AnsiString();
+            }
+            if (got > 0) {
+                result += chunk;  // up to the chunk's first NUL
+                budget = FTimeOut;
+                endsLine = chunk[0] == '\n' || chunk[0] == '\0';
+            }
+        }
+        Application->ProcessMessages();
+        --budget;
+        if (endsLine && budget > 0) break;
+        if (budget <= 0) {
+            // No line within the budget: tell the owner, return nothing.
+            if (OnTimeOut) OnTimeOut(this);
+            return AnsiString();
+        }
+    }
+    result += '\0';
+    return result;
+}
+
+// ---- combined ------------------------------------------------------------------------------
+
+AnsiString TCom::WriteAndRead(const AnsiString& text, int count, bool exact) {
+    if (!device_.IsOpen()) return AnsiString();
+    Write(text);
+    Delay(FWait);
+    return Read(count, exact);
+}
+
+AnsiString TCom::WriteAndReadWithEOL(const AnsiString& text, int count) {
+    if (!device_.IsOpen()) return AnsiString();
+    WriteWithEOL(text);
+    Delay(FWait);
+    return Read(count, false);
+}
+
+AnsiString TCom::WriteAndReadLine(const AnsiString& text) {
+    if (!device_.IsOpen()) return AnsiString();
+    Write(text);
+    Delay(FWait);
+    return ReadLine();
+}
+
+int TCom::WriteAndReadChar(char* buffer, int len, bool exact) {
+    if (!device_.IsOpen()) return 0;
+    len = std::min(len, 256);
+    WriteChar(buffer, len);
+    Delay(FWaitChar);
+    return ReadChar(buffer, len, exact);
+}
+
+int TCom::WriteAndReadWithEOLChar(char* buffer, int len, bool exact) {
+    if (!device_.IsOpen()) return 0;
+    WriteWithEOLChar(buffer, len);
+    Delay(FWaitChar);
+    return ReadChar(buffer, len, exact);
+}
+
+AnsiString TCom::WriteAndReadLineChar(const char* buffer, int len) {
+    if (!buffer || len <= 0 || !device_.IsOpen()) return AnsiString();
+    WriteChar(buffer, len);
+    Delay(FWaitChar);
+    return ReadLine();
+}
+
+// ---- probe ---------------------------------------------------------------------------------
+
+int TCom::FindRS_Unit(::lumora::BaudRate baud, bool ask) {
+    TCom probe;
+    probe.FBaudRate = baud;
+    int mask = 0;
+    for (int i = 1; i <= 8; ++i) {
+        if (!probe.Open("Com" + IntToStr(i))) continue;
+        if (!ask || !probe.WriteAndRead("*IDN?", 30, false).IsEmpty()) mask |= 1 << (i - 1);
+        probe.Close();
+    }
+    return mask;
+}
+
+namespace Com {
+void Register() { RegisterComponents<TCom>("Pelvane"); }
+}  // namespace Com
+
+}  // namespace lumora
