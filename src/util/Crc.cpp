@@ -224,6 +224,9 @@ LUMORA_TARGET_AVX512 void FoldAvx512(const FastState& f, u64 r, const u8* p, std
 #endif  // LUMORA_CRC_X86
 
 bool Supported(Crc::TKernel kernel) {
+#ifdef LUMORA_CRC_X86
+    __builtin_cpu_init();  // a host may get here from a static constructor of its own
+#endif
     switch (kernel) {
     case Crc::TKernel::Slicing:
         return true;
