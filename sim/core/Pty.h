@@ -16,6 +16,7 @@ public:
 
     const std::string& Path() const { return path_; }  // the near end, e.g. /dev/pts/7
     int FarFd() const { return master_; }
+    int NearFd() const { return holder_; }  // the harness's own handle on the near end
 
     // Maps "COMn" to this pair for the components (LUMORA_COMn); undone by the destructor.
     void MapToCom(int n);

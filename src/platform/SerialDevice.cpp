@@ -4,6 +4,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -95,6 +97,11 @@ bool TSerialDevice::Open(const std::string& path) {
     }
     ::ioctl(fd, TIOCEXCL);
     fd_ = fd;
+    struct stat st {};
+    // Unix98 pseudo-terminal slaves have majors 136..143.
+    pty_ = ::fstat(fd, &st) == 0 && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
+    ptyByteSize_ = 8;
+    ptyParity_ = 0;
     return true;
 }
 
@@ -121,7 +128,13 @@ bool TSerialDevice::Gone() {
 bool TSerialDevice::GetLine(TSerialLine& line) {
     if (Gone()) return false;
     std::string why;
-    if (termios2io::Get(fd_, line, why)) return true;
+    if (termios2io::Get(fd_, line, why)) {
+        if (pty_) {
+            line.ByteSize = ptyByteSize_;
+            line.Parity = ptyParity_;
+        }
+        return true;
+    }
     errorText_ = AnsiString::FromUtf8("Nie można odczytać ustawień portu " + path_ + ": " + why);
     return false;
 }
@@ -129,7 +142,13 @@ bool TSerialDevice::GetLine(TSerialLine& line) {
 bool TSerialDevice::SetLine(const TSerialLine& line) {
     if (Gone()) return false;
     std::string why;
-    if (termios2io::Set(fd_, line, why)) return true;
+    if (termios2io::Set(fd_, line, why, !pty_)) {
+        if (pty_) {
+            ptyByteSize_ = line.ByteSize;
+            ptyParity_ = line.Parity;
+        }
+        return true;
+    }
     errorText_ = AnsiString::FromUtf8("Nie można ustawić parametrów portu " + path_ + ": " + why);
     return false;
 }

@@ -41,6 +41,7 @@ public:
     // True once the device has hung up or failed; checked by every operation.
     bool Gone();
 
+    bool IsPseudoTerminal() const { return pty_; }
     bool GetLine(TSerialLine& line);
     bool SetLine(const TSerialLine& line);
     bool MakeRaw();
@@ -63,6 +64,8 @@ private:
     void Fail(const char* what, int err);
     int fd_ = -1;
     bool gone_ = false;
+    bool pty_ = false;  // a pseudo-terminal: framing is only remembered, the driver ignores it
+    int ptyByteSize_ = 8, ptyParity_ = 0;
     std::string path_;
     OpenFailure openFailure_ = OpenFailure::None;
     AnsiString errorText_;

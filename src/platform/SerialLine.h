@@ -24,7 +24,9 @@ namespace termios2io {
 // Reads the device's current settings.
 bool Get(int fd, TSerialLine& line, std::string& why);
 // Applies settings; any rate through BOTHER. Refuses what the device cannot do (with why).
-bool Set(int fd, const TSerialLine& line, std::string& why);
+// A pseudo-terminal has no framing (its driver forces 8 data bits, no parity): checkFraming
+// false skips that part of the read-back.
+bool Set(int fd, const TSerialLine& line, std::string& why, bool checkFraming = true);
 // Raw, binary line without flow control: what a serial driver gives a newly opened port.
 bool MakeRaw(int fd, std::string& why);
 }  // namespace termios2io

@@ -49,7 +49,7 @@ bool Get(int fd, TSerialLine& line, std::string& why) {
     return true;
 }
 
-bool Set(int fd, const TSerialLine& line, std::string& why) {
+bool Set(int fd, const TSerialLine& line, std::string& why, bool checkFraming) {
     if (line.BaudRate <= 0) { why = "invalid baud rate"; return false; }
     if (line.StopBits == 1) {
         // A UART gives one and a half stop bits only with 5 data bits, which no one here uses.
@@ -95,7 +95,7 @@ bool Set(int fd, const TSerialLine& line, std::string& why) {
         why = "the device does not support " + std::to_string(line.BaudRate) + " baud";
         return false;
     }
-    if ((back.c_cflag & CSIZE) != sizes[line.ByteSize - 5] || ((back.c_cflag & CMSPAR) != (t.c_cflag & CMSPAR))) {
+    if (checkFraming && ((back.c_cflag & CSIZE) != sizes[line.ByteSize - 5] || (back.c_cflag & (PARENB | CMSPAR)) != (t.c_cflag & (PARENB | CMSPAR)))) {
         why = "the device does not support these data bits or parity";
         return false;
     }

@@ -1,0 +1,61 @@
+// Wall and CPU time of the port's waits, and how far Delay overshoots its deadline.
+// Prints one "name: value unit" line per figure.
+#include <QCoreApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <sys/resource.h>
+#include <vector>
+
+#include "core/Pty.h"
+#include "serial/Com.h"
+
+using namespace lumora;
+
+namespace {
+
+double Cpu() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+double Wall() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+template <class F>
+void Measure(const char* name, F&& f) {
+    const double c0 = Cpu(), w0 = Wall();
+    f();
+    const double wall = Wall() - w0, cpu = Cpu() - c0;
+    std::printf("%s_wall: %.3f s\n%s_cpu: %.4f s\n%s_cpu_ratio: %.2f %%\n", name, wall, name, cpu, name, 100.0 * cpu / wall);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    sim::TPty pty;  // a silent device
+    pty.MapToCom(1);
+    TCom com;
+    if (com.Open("COM1") != 1) {
+        std::fprintf(stderr, "cannot open the pseudo-terminal: %s\n", com.LastErrorText().ToUtf8().c_str());
+        return 1;
+    }
+
+    Measure("delay_2000ms", [&] { com.Delay(2000); });
+    // With the defaults a string read polls 50 times, 5 ms apart; stretch it to about 2 s.
+    com.SetTimeOut(400);
+    Measure("read_timeout", [&] { com.Read(10, true); });
+    Measure("readline_timeout", [&] { com.ReadLine(); });
+
+    // Overshoot of Delay past its deadline, over waits of 1..20 ms.
+    std::vector<double> over;
+    for (int i = 0; i < 200; ++i) {
+        const int ms = 1 + i % 20;
+        const double w0 = Wall();
+        com.Delay(ms);
+        over.push_back((Wall() - w0) * 1000.0 - ms);
+    }
+    std::sort(over.begin(), over.end());
+    std::printf("delay_overshoot_median: %.3f ms\ndelay_overshoot_max: %.3f ms\n", over[over.size() / 2], over.back());
+    return 0;
+}
