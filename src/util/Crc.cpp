@@ -263,8 +263,8 @@ Crc::TKernel Kernel() {
 }
 
 // Below these lengths folding does not pay for its set-up.
-constexpr std::size_t kClmulMin = 256;
-constexpr std::size_t kAvx512Min = 1024;
+constexpr std::size_t kClmulMin = 128;
+constexpr std::size_t kAvx512Min = 256;
 
 u64 FastUpdate(const FastState& f, u64 r, const u8* p, std::size_t len) {
 #ifdef LUMORA_CRC_X86
@@ -311,6 +311,11 @@ void TCRC::RecomputeMask() {
 void TCRC::Invalidate() {
     FTableValid = false;
     FFastValid = false;
+    FStartValid = false;
+}
+
+void TCRC::StartValues() {
+    if (!FStartValid) SetDirect();
 }
 
 void TCRC::SetBits(unsigned int width) {
@@ -328,11 +333,17 @@ void TCRC::SetPolynom(quint64 polynom) {
     Invalidate();
 }
 
-void TCRC::SetCrcInit(quint64 value) { FInitCRC = (value & ~FMask) ? 0 : value; }
+void TCRC::SetCrcInit(quint64 value) {
+    FInitCRC = (value & ~FMask) ? 0 : value;
+    FStartValid = false;
+}
 
 void TCRC::SetCrcXor(quint64 value) { FFinalXOR = (value & ~FMask) ? 0 : value; }
 
-void TCRC::SetDirect(bool direct) { FDirect = direct; }
+void TCRC::SetDirect(bool direct) {
+    FDirect = direct;
+    FStartValid = false;
+}
 
 void TCRC::SetReflectedBefore(bool reflected) {
     FReflectedBefore = reflected;
@@ -362,6 +373,7 @@ void TCRC::SetDirect() {
         }
         FInitDirect = r & FMask;
     }
+    FStartValid = true;
 }
 
 void TCRC::TableGenerate() {
@@ -399,7 +411,7 @@ void TCRC::SetCRC8() {
     SetPolynom(0x07);
     SetCrcInit(0);
     SetCrcXor(0);
-    FDirect = true;
+    SetDirect(true);
     SetReflectedBefore(false);
     FReflectedAfter = false;
     TableGenerate();
@@ -411,7 +423,7 @@ void TCRC::SetCRC16() {
     SetPolynom(0x8005);
     SetCrcInit(0);
     SetCrcXor(0);
-    FDirect = true;
+    SetDirect(true);
     SetReflectedBefore(true);
     FReflectedAfter = true;
     TableGenerate();
@@ -423,7 +435,7 @@ void TCRC::SetCRCCCITT() {
     SetPolynom(0x1021);
     SetCrcInit(0xFFFF);
     SetCrcXor(0);
-    FDirect = true;
+    SetDirect(true);
     SetReflectedBefore(false);
     FReflectedAfter = false;
     TableGenerate();
@@ -435,7 +447,7 @@ void TCRC::SetCRC32() {
     SetPolynom(0x04C11DB7);
     SetCrcInit(0xFFFFFFFF);
     SetCrcXor(0xFFFFFFFF);
-    FDirect = true;
+    SetDirect(true);
     SetReflectedBefore(true);
     FReflectedAfter = true;
     TableGenerate();
@@ -489,7 +501,7 @@ quint64 TCRC::CRC(const void* buffer, std::size_t len) { return CRCTableFast(buf
 quint64 TCRC::CRCTableFast(const void* buffer, std::size_t len) {
     if (FBitsNumber % 8 != 0 || len == 0 || !buffer) return Refuse();
     TableGenerate();
-    SetDirect();
+    StartValues();
     const unsigned shift = 64 - FBitsNumber;
     u64 r = FInitDirect;
     r = FReflectedBefore ? Reflect(r, FBitsNumber) : r << shift;
@@ -501,7 +513,7 @@ quint64 TCRC::CRCTableFast(const void* buffer, std::size_t len) {
 quint64 TCRC::CRCTable(const void* buffer, std::size_t len) {
     if (FBitsNumber % 8 != 0 || (!buffer && len)) return Refuse();
     TableGenerate();
-    SetDirect();
+    StartValues();
     const unsigned w = FBitsNumber;
     const u8* p = static_cast<const u8*>(buffer);
     u64 r = FInitNonDirect;
@@ -518,7 +530,7 @@ quint64 TCRC::CRCTable(const void* buffer, std::size_t len) {
 
 quint64 TCRC::CRCBitByBit(const void* buffer, std::size_t len) {
     if (!buffer && len) return Refuse();
-    SetDirect();
+    StartValues();
     const u8* p = static_cast<const u8*>(buffer);
     u64 r = FInitNonDirect;
     for (std::size_t i = 0; i < len; ++i) {
@@ -540,7 +552,7 @@ quint64 TCRC::CRCBitByBit(const void* buffer, std::size_t len) {
 
 quint64 TCRC::CRCBitByBitFast(const void* buffer, std::size_t len) {
     if (len == 0 || !buffer) return Refuse();
-    SetDirect();
+    StartValues();
     const u8* p = static_cast<const u8*>(buffer);
     u64 r = FInitDirect;
     for (std::size_t i = 0; i < len; ++i) {

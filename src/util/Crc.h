@@ -89,6 +89,7 @@ private:
     quint64 Finish(quint64 r, bool reflect);
     void Invalidate();
     void RecomputeMask();
+    void StartValues();  // SetDirect() unless the start values still fit the parameters
     const TFast& Fast();
 
     unsigned int FBitsNumber = 16;
@@ -107,6 +108,7 @@ private:
     quint64 FInitDirect = 0;
     quint64 FInitNonDirect = 0;
     bool FTableValid = false;
+    bool FStartValid = false;
     std::unique_ptr<TFast> FFast;  // built on first use of the fast path after a change
     bool FFastValid = false;
 };
