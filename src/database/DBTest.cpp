@@ -1,0 +1,229 @@
+#include "database/DBTest.h"
+
+#include <memory>
+
+#include "database/Schema.h"
+#include "platform/Application.h"
+#include "platform/Palette.h"
+
+namespace lumora {
+
+namespace {
+
+// Notice of the call, then the length check with its warning and exception.
+template <class ETooLong>
+void SetLimited(AnsiString& field, const AnsiString& value, const char* setter, int limit, const AnsiString& suffix) {
+    const AnsiString call = AnsiString("TDBTest::") + setter + "(" + value;
+    LogNotice(call + ")");
+    if (value.Length() > limit) {
+        LogWarning(call + suffix);
+        throw ETooLong();
+    }
+    field = value;
+}
+
+AnsiString MessageOf(const std::exception& e) {
+    if (auto* ours = dynamic_cast<const Exception*>(&e)) return ours->Message();
+    return e.what();
+}
+
+// After a failure the original error is what counts; a rollback that fails too (a lost
+// connection) must not replace it.
+void RollbackQuietly(TDatabase* db) {
+    if (!db || !db->InTransaction()) return;
+    try {
+        db->Rollback();
+    } catch (const Exception&) {
+    }
+}
+
+}  // namespace
+
+TDBTest::TDBTest(TComponent* AOwner) : TComponent(AOwner) { LogNotice("TDBTest::TDBTest()"); }
+
+TDBTest::~TDBTest() { FMeasurements.clear(); }
+
+void TDBTest::SetDatabase(TDatabase* value) {
+    if (value == FDatabase) return;
+    if (FDatabase) RemoveFreeNotification(FDatabase);
+    FDatabase = value;
+    if (FDatabase) FreeNotification(FDatabase);
+}
+
+void TDBTest::Notification(TComponent* AComponent, TOperation Operation) {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FDatabase) FDatabase = nullptr;
+}
+
+void TDBTest::SetTestTemplateId(const AnsiString& value) {
+    const AnsiString call = "TDBTest::SetTestTemplateId(" + value;
+    LogNotice(call + ")");
+    if (value.Length() > 38) {
+        LogWarning(call + "): Identyfikator szablonu zbyt długi."_ansi);
+        throw ETestTemplateIdTooLong();
+    }
+    // The key goes into the statement unquoted: only an integer may pass.
+    if (!value.IsEmpty() && !IsIntegerText(value)) {
+        LogWarning(call + "): Identyfikator szablonu nie jest liczbą całkowitą."_ansi);
+        throw ETestTemplateIdInvalid();
+    }
+    FTestTemplateId = value;
+}
+
+void TDBTest::SetReportNumber(const AnsiString& value) {
+    SetLimited<EReportNumberTooLong>(FReportNumber, value, "SetReportNumber", 22, "): Numer raportu zbyt długi."_ansi);
+}
+
+void TDBTest::SetHardwareVersion(const AnsiString& value) {
+    SetLimited<EHardwareVersionTooLong>(FHardwareVersion, value, "SetHardwareVersion", 10,
+                                        "): Numer wersji elektroniki zbyt długi."_ansi);
+}
+
+void TDBTest::SetInspectorId(const AnsiString& value) {
+    SetLimited<EInspectorIdTooLong>(FInspectorId, value, "SetInspectorId", 10,
+                                    "): Numer pracownika testującego zbyt długi."_ansi);
+}
+
+void TDBTest::SetSupervisorId(const AnsiString& value) {
+    SetLimited<ESupervisorIdTooLong>(FSupervisorId, value, "SetSupervisorId", 10,
+                                     "): Numer pracownika nadzorującego zbyt długi."_ansi);
+}
+
+void TDBTest::SetDurationInSec(int value) {
+    const AnsiString call = "TDBTest::SetDurationInSec(" + IntToStr(value);
+    LogNotice(call + ")");
+    if (value > 99999) {
+        LogWarning(call + "): Czas trwania testu zbyt długi."_ansi);
+        throw EDurationInSecTooLong();
+    }
+    FDurationInSec = value;
+}
+
+void TDBTest::Validate() {
+    LogNotice("TDBTest::Validate()");
+    if (FReportNumber.IsEmpty()) {
+        LogWarning("TDBTest::Validate(): Nie podano numeru raportu."_ansi);
+        throw EReportNumberEmpty();
+    }
+    if (FHardwareVersion.IsEmpty()) {
+        LogWarning("TDBTest::Validate(): Nie podano wersji elektroniki."_ansi);
+        throw EHardwareVersionEmpty();
+    }
+    if (FDurationInSec < 0) {
+        LogWarning("TDBTest::Validate(): Nie podano długości trwania testu."_ansi);
+        throw EDurationInSecInvalid();
+    }
+    if (FTestTemplateId.IsEmpty()) {
+        LogWarning("TDBTest::Validate(): Nie podano identyfikatora szablonu."_ansi);
+        throw ETestTemplateIdEmpty();
+    }
+}
+
+AnsiString TDBTest::InsertSQL(const AnsiString& testId, const TSqlDialect& dialect) const {
+    AnsiString sql = "INSERT INTO tests (test_id, test_template_id, report_number, hardware_version, inspector_id, ";
+    sql += "supervisor_id, start_date, duration_in_sec, result) ";
+    sql += " VALUES ";
+    sql += "(" + testId + ", " + FTestTemplateId + ", " + SqlQuote(FReportNumber) + ", " +
+           SqlQuote(FHardwareVersion) + ", " + SqlQuote(FInspectorId) + ", " + SqlQuote(FSupervisorId) + ", " +
+           dialect.DateTimeLiteral(FStartDate) + ", " + IntToStr(FDurationInSec) + ", " +
+           SqlQuote(TranslateResult(FResult)) + ")";
+    return sql;
+}
+
+void TDBTest::Save() {
+    LogNotice("TDBTest::Save()");
+    if (!FDatabase) {
+        LogWarning("TDBTest::Save(): Nie przypisano bazy danych."_ansi);
+        throw EInsertError("No database assigned.");
+    }
+    Validate();
+
+    std::unique_ptr<TQuery> query(new TQuery(this));
+    query->SetDatabaseName(FDatabase->DatabaseName());
+    QPointer<TDatabase> db;
+    // A server that cannot be reached fails here, before any transaction.
+    try {
+        db = query->OpenDatabase();
+    } catch (const std::exception& e) {
+        const AnsiString message = MessageOf(e);
+        query.reset();
+        LogError("TDBTest::Save(): Nie można było rozpocząć transakcji.\n"_ansi + message);
+        throw EInsertError(message);
+    }
+
+    for (int i = 0; i < 6 && db && db->InTransaction(); ++i) WaitFor(500);
+    if (!db || db->InTransaction()) {
+        query.reset();
+        LogWarning("TDBTest::Save(): Nie można było rozpocząć transakcji."_ansi);
+        throw EInsertError("Could not start transaction.");
+    }
+
+    try {
+        EnsureSchema(*db);
+        db->StartTransaction();
+    } catch (const std::exception& e) {
+        const AnsiString message = MessageOf(e);
+        query.reset();
+        LogError("TDBTest::Save(): Nie można było rozpocząć transakcji.\n"_ansi + message);
+        throw EInsertError(message);
+    }
+    LogNotice("TDBTest::Save(): Rozpoczęcie transakcji."_ansi);
+
+    const TSqlDialect& dialect = db->Dialect();
+    try {
+        query->SetSQL(dialect.NextValueSQL("tests_seq", "seq_value"));
+        LogNotice("TDBTest::Save(): Zapytanie: " + query->SQL());
+        query->Open();
+        FTestId = query->FieldByName("seq_value").AsString();
+        query->Close();
+        if (!IsIntegerText(FTestId)) throw EDatabaseError("The sequence tests_seq gave no key.");
+        LogNotice("TDBTest::Save(): Odpowiedź: "_ansi + FTestId);
+    } catch (const std::exception& e) {
+        const AnsiString message = MessageOf(e);
+        RollbackQuietly(db);
+        query.reset();
+        LogError("TDBTest::Save(): Rollback. Błąd sekwencji.\n"_ansi + message);
+        throw ESequenceError(message);
+    }
+
+    try {
+        query->SetSQL(InsertSQL(FTestId, dialect));
+        LogNotice("TDBTest::Save(): Zapytanie: " + query->SQL());
+        query->ExecSQL();
+    } catch (const std::exception& e) {
+        const AnsiString message = MessageOf(e);
+        RollbackQuietly(db);
+        query.reset();
+        LogError("TDBTest::Save(): Rollback. Bład przy wykładaniu rekordu do bazy.\n"_ansi + message);
+        throw EInsertError(message);
+    }
+
+    try {
+        for (std::size_t i = 0; i < FMeasurements.size(); ++i) {
+            const int no = static_cast<int>(i) + 1;
+            TDBTestMeasurement* m = FMeasurements[i];
+            if (!m) throw EDatabaseError("Measurement " + IntToStr(no) + " no longer exists.");
+            query->SetSQL(m->SaveSQL(FTestId, no));
+            LogNotice("TDBTest::Save(): Zapytanie: " + query->SQL());
+            query->ExecSQL();
+        }
+        // A commit the server refuses ends like a failed insert: nothing stays.
+        db->Commit();
+    } catch (const std::exception& e) {
+        const AnsiString message = MessageOf(e);
+        RollbackQuietly(db);
+        query.reset();
+        LogError("TDBTest::Save(): Rollback. Błąd przy wkładaniu rekordów pomiarów do bazy.\n"_ansi + message);
+        throw EInsertError(message);
+    }
+
+    query->CloseDatabase(db);
+    LogNotice("TDBTest::Save(): Commit transakcji. Wstawiono rekordy testu dla wyrobu "_ansi + FReportNumber + ".");
+    query.reset();
+}
+
+namespace DBTest {
+void Register() { RegisterComponents<TDBTest>("Quorvel"); }
+}  // namespace DBTest
+
+}  // namespace lumora

@@ -1,0 +1,86 @@
+#pragma once
+// The result of one run of a test project: one row of `tests` and one row per measurement in
+// `test_measurements`, written in one transaction under a key from the sequence tests_seq.
+// Every step leaves a line in "tests.log".
+
+#include <QPointer>
+#include <vector>
+
+#include "database/Common.h"
+#include "database/DBTestMeasurement.h"
+#include "platform/Database.h"
+#include "platform/DateTime.h"
+
+namespace lumora {
+
+class ETestTemplateIdTooLong : public Exception { using Exception::Exception; };
+class ETestTemplateIdInvalid : public Exception { using Exception::Exception; };
+class EReportNumberTooLong : public Exception { using Exception::Exception; };
+class EHardwareVersionTooLong : public Exception { using Exception::Exception; };
+class EInspectorIdTooLong : public Exception { using Exception::Exception; };
+class ESupervisorIdTooLong : public Exception { using Exception::Exception; };
+class EDurationInSecTooLong : public Exception { using Exception::Exception; };
+class EReportNumberEmpty : public Exception { using Exception::Exception; };
+class EHardwareVersionEmpty : public Exception { using Exception::Exception; };
+class EDurationInSecInvalid : public Exception { using Exception::Exception; };
+class ETestTemplateIdEmpty : public Exception { using Exception::Exception; };
+
+class TDBTest : public TComponent {
+    Q_OBJECT
+    Q_PROPERTY(lumora::TDatabase* Database READ Database WRITE SetDatabase)
+public:
+    explicit TDBTest(TComponent* AOwner = nullptr);
+    ~TDBTest() override;
+
+    TDatabase* Database() const { return FDatabase; }
+    void SetDatabase(TDatabase* value);
+
+    AnsiString TestId() const { return FTestId; }
+    AnsiString TestTemplateId() const { return FTestTemplateId; }
+    AnsiString ReportNumber() const { return FReportNumber; }
+    AnsiString HardwareVersion() const { return FHardwareVersion; }
+    AnsiString InspectorId() const { return FInspectorId; }
+    AnsiString SupervisorId() const { return FSupervisorId; }
+    TDateTime StartDate() const { return FStartDate; }
+    int DurationInSec() const { return FDurationInSec; }
+    bool Result() const { return FResult; }
+    // Not owned: clearing the list or destroying the record leaves the measurements alive.
+    std::vector<QPointer<TDBTestMeasurement>>& Measurements() { return FMeasurements; }
+
+    void SetTestTemplateId(const AnsiString& value);  // an integer, at most 38 characters
+    void SetReportNumber(const AnsiString& value);    // at most 22 characters
+    void SetHardwareVersion(const AnsiString& value); // at most 10
+    void SetInspectorId(const AnsiString& value);     // at most 10
+    void SetSupervisorId(const AnsiString& value);    // at most 10
+    void SetDurationInSec(int value);                 // at most 99999
+    void SetStartDate(TDateTime value) { FStartDate = value; }
+    void SetResult(bool value) { FResult = value; }
+
+    void Validate();
+    AnsiString TranslateResult(bool value) const { return value ? "T" : "F"; }
+    // The INSERT of the `tests` row under the key, in the dialect's date form.
+    AnsiString InsertSQL(const AnsiString& testId, const TSqlDialect& dialect) const;
+    void Save();
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    TDatabase* FDatabase = nullptr;
+    AnsiString FTestId;
+    AnsiString FTestTemplateId;
+    AnsiString FReportNumber;
+    AnsiString FHardwareVersion;
+    AnsiString FInspectorId;
+    AnsiString FSupervisorId;
+    TDateTime FStartDate = 0;
+    int FDurationInSec = 0;
+    bool FResult = false;
+    std::vector<QPointer<TDBTestMeasurement>> FMeasurements;
+};
+
+namespace DBTest {
+void Register();
+}
+
+}  // namespace lumora
