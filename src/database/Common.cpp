@@ -36,19 +36,19 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The platform's default date-time text: the short date, a space, the long time (without the
 // time zone Qt adds to it). Formatted once per second: a save writes hundreds of lines.
-QString TimeStamp() {
+const std::string& TimeStamp() {
     static const QString format = [] {
         const QLocale locale = QLocale::system();
         QString time = locale.timeFormat(QLocale::LongFormat);
         time.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b")));
         return locale.dateFormat(QLocale::ShortFormat) + u' ' + time.trimmed();
     }();
+    // The epoch clock needs no time zone lookup (which stats /etc/localtime on every call).
     static qint64 lastSecond = -1;
-    static QString last;
-    const QDateTime now = QDateTime::currentDateTime();
-    const qint64 second = now.toSecsSinceEpoch();
+    static std::string last;
+    const qint64 second = QDateTime::currentMSecsSinceEpoch() / 1000;
     if (second != lastSecond) {
-        last = QLocale::system().toString(now, format);
+        last = AnsiString::FromQString(QLocale::system().toString(QDateTime::currentDateTime(), format)).str();
         lastSecond = second;
     }
     return last;
@@ -91,15 +91,18 @@ int WriteTestsLog(const AnsiString& message, int level) {
     static const char* const levels[] = {"", "Error", "Warning", "Notice"};
     const int fd = ::open("tests.log", O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd < 0) return 0;
-    AnsiString line = AnsiString::FromQString(TimeStamp());
+    const std::string& stamp = TimeStamp();
+    std::string line;
+    line.reserve(stamp.size() + static_cast<std::size_t>(message.Length()) + 12);
+    line += stamp;
     line += '\t';
     line += (level >= 1 && level <= 3) ? levels[level] : "";
     line += '\t';
-    line += message;
+    line += message.str();
     line += "\r\n";
     // One write per line, so that lines of two processes do not mix within a line.
     const char* p = line.data();
-    std::size_t left = static_cast<std::size_t>(line.Length());
+    std::size_t left = line.size();
     while (left > 0) {
         const ssize_t n = ::write(fd, p, left);
         if (n < 0) break;

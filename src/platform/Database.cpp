@@ -161,6 +161,11 @@ Target Parse(const AnsiString& connection) {
             else if (key == QLatin1String("dbname")) t.database = value;
             else options << key + u'=' + value;
         }
+        // libpq prints server notices on stderr; the library never writes there, so the
+        // server sends only errors, which arrive as results.
+        if (!std::any_of(options.begin(), options.end(),
+                         [](const QString& o) { return o.startsWith(QLatin1String("options=")); }))
+            options << QStringLiteral("options=--client_min_messages=error");
         t.options = options.join(u';');
         return t;
     }
@@ -496,6 +501,8 @@ void TQuery::Run(bool wantRows) {
         query_ = new QSqlQuery(db->Connection());
     }
     query_->setForwardOnly(true);
+    // Decimals come back as the server's text, not rounded through a double.
+    query_->setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!query_->exec(FSQL.ToQString())) {
         AnsiString message = ErrorText(query_->lastError());
         query_->finish();
