@@ -13,19 +13,24 @@
 
 namespace lumora::sim {
 
-TPty::TPty() {
+TPty::TPty(bool holdNearEnd) {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
         throw std::runtime_error(std::string("no pseudo-terminal: ") + std::strerror(errno));
     char name[128];
     if (::ptsname_r(master_, name, sizeof name) != 0) throw std::runtime_error("ptsname failed");
     path_ = name;
-    holder_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (holder_ >= 0) {
+    // Raw from the start, so that nothing is echoed or translated before a component opens it.
+    const int near = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (near >= 0) {
         termios t{};
-        ::tcgetattr(holder_, &t);
+        ::tcgetattr(near, &t);
         ::cfmakeraw(&t);
-        ::tcsetattr(holder_, TCSANOW, &t);
+        ::tcsetattr(near, TCSANOW, &t);
+        if (holdNearEnd)
+            holder_ = near;
+        else
+            ::close(near);
     }
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
@@ -99,6 +104,14 @@ std::string TPty::ReadExactly(std::size_t n, int timeoutMs) {
         out += Read(static_cast<int>(left));
     }
     return out;
+}
+
+bool TPty::NearOpen() const {
+    if (holder_ >= 0) return true;
+    if (master_ < 0) return false;
+    pollfd p{master_, 0, 0};
+    ::poll(&p, 1, 0);
+    return !(p.revents & POLLHUP);
 }
 
 void TPty::CloseFar() {

@@ -9,7 +9,10 @@ namespace lumora::sim {
 
 class TPty {
 public:
-    TPty();  // throws std::runtime_error when no pseudo-terminal can be had
+    // Throws std::runtime_error when no pseudo-terminal can be had. With holdNearEnd the pair
+    // keeps a handle on the near end itself, so the far end never sees a hang-up between the
+    // component's opens; without it, NearOpen() tells whether anyone has the port open.
+    explicit TPty(bool holdNearEnd = true);
     ~TPty();
     TPty(const TPty&) = delete;
     TPty& operator=(const TPty&) = delete;
@@ -34,6 +37,8 @@ public:
     // Closes the far end: the near end sees the device go away.
     void CloseFar();
     bool FarOpen() const { return master_ >= 0; }
+    // Whether someone holds the near end open (always true while the pair holds it itself).
+    bool NearOpen() const;
 
 private:
     int master_ = -1;
