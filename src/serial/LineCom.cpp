@@ -1,0 +1,350 @@
+#include "serial/LineCom.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/Application.h"
+#include "platform/Palette.h"
+
+namespace lumora {
+
+namespace {
+constexpr int kBaudRates[] = {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200, 128000, 230400, 256000};
+constexpr int kTimerInterval = 10;  // ms between reception passes
+// Waits poll the queue (or the line list) every millisecond, sleeping in the event loop in
+// between: a line or a byte is seen within a millisecond of its arrival, without spinning.
+constexpr int kPollMs = 1;
+
+// Time the driver may need to send `len` bytes at `baud`, plus a margin for a slow start.
+int LineMs(int len, int baud) { return static_cast<int>(1000LL * 10 * len / std::max(baud, 110)) + 1000; }
+}  // namespace
+
+// ---- line cutting --------------------------------------------------------------------------
+
+void TLineCutter::Append(const char* data, std::size_t len) {
+    if (len == 0) return;
+    if (skipLf_) {
+        skipLf_ = false;
+        if (data[0] == '\n') {
+            ++data;
+            --len;
+        }
+    }
+    buffer_.append(data, len);
+}
+
+void TLineCutter::Cap() {
+    if (buffer_.size() > MaxPartial) buffer_.erase(0, buffer_.size() - MaxPartial);
+}
+
+bool TLineCutter::Next(AnsiString& line, bool crOnly) {
+    const std::size_t p = buffer_.find(crOnly ? "\r" : "\r\n");
+    if (p == std::string::npos) {
+        Cap();  // all of it is one partial line now
+        return false;
+    }
+    line = AnsiString(buffer_.substr(0, p));
+    std::size_t cut = p + (crOnly ? 1 : 2);
+    if (crOnly) {
+        if (cut < buffer_.size()) {
+            if (buffer_[cut] == '\n') ++cut;
+        } else {
+            skipLf_ = true;  // its LF, if any, comes with the next read
+        }
+    }
+    buffer_.erase(0, cut);
+    return true;
+}
+
+void TLineCutter::Clear() {
+    buffer_.clear();
+    skipLf_ = false;
+}
+
+// ---- component -----------------------------------------------------------------------------
+
+bool TLineCom::IsValidBaudRate(int baud) { return std::find(std::begin(kBaudRates), std::end(kBaudRates), baud) != std::end(kBaudRates); }
+
+TLineCom::TLineCom(TComponent* AOwner) : TComponent(AOwner), timer_(std::make_unique<TTimer>()) {
+    timer_->SetEnabled(false);
+    timer_->SetInterval(kTimerInterval);
+    timer_->OnTimer = [this](TObject* sender) { TimerEvent(sender); };
+}
+
+TLineCom::~TLineCom() {
+    timer_->SetEnabled(false);
+    Close();
+}
+
+int TLineCom::Delay(int ms) {
+    WaitFor(ms, !FQuickMode);
+    return ms;
+}
+
+void TLineCom::PollPause() { WaitFor(kPollMs, !FQuickMode); }
+
+int TLineCom::ThreadRead(void*) { return 1; }
+int TLineCom::ThreadWrite(void*) { return 1; }
+
+// ---- settings ------------------------------------------------------------------------------
+
+void TLineCom::SetFNazwa(const AnsiString& name) {
+    const AnsiString upper = name.UpperCase();
+    for (int i = 1; i <= 8; ++i)
+        if (upper.Pos("COM" + IntToStr(i)) > 0) {
+            FPortName = upper;
+            return;
+        }
+    FPortName = "COM1";
+}
+
+bool TLineCom::ApplyLine() {
+    TSerialLine line;
+    line.BaudRate = FBaudRate;
+    line.ByteSize = 8;
+    line.Parity = 0;
+    line.StopBits = 0;
+    line.EofChar = 0;
+    if (device_.SetLine(line)) return true;
+    lastErrorText_ = device_.ErrorText();
+    return false;
+}
+
+void TLineCom::SetFBaudRate(::lumora::BaudRate rate) {
+    FBaudRate = IsValidBaudRate(rate) ? rate : 9600;
+    if (!device_.IsOpen()) return;
+    const bool wasEnabled = timer_->Enabled();
+    timer_->SetEnabled(false);
+    ApplyLine();
+    device_.Purge(true, true);
+    device_.SetRts(FSignalRTS);
+    device_.SetDtr(FSignalDTR);
+    timer_->SetEnabled(wasEnabled);
+}
+
+void TLineCom::SetSignalRTS(bool value) {
+    FSignalRTS = value;
+    if (device_.IsOpen() && !device_.SetRts(value)) lastErrorText_ = "Port nie ma linii RTS"_ansi;
+}
+
+void TLineCom::SetSignalDTR(bool value) {
+    FSignalDTR = value;
+    if (device_.IsOpen() && !device_.SetDtr(value)) lastErrorText_ = "Port nie ma linii DTR"_ansi;
+}
+
+bool TLineCom::ModemBit(int bit) {
+    int bits = 0;
+    return device_.IsOpen() && device_.ModemStatus(bits) && (bits & bit) != 0;
+}
+
+int TLineCom::GetCharToRead() { return FCharMode && device_.IsOpen() ? device_.InQueue() : -1; }
+int TLineCom::GetCharToSend() { return device_.IsOpen() ? device_.OutQueue() : -1; }
+
+void TLineCom::SetCharMode(bool value) {
+    if (value) {
+        timer_->SetEnabled(false);
+        // A pass in progress here can only be our own caller (an OnLineCheck handler): waiting
+        // for it would never end, and it stops by itself once it sees character mode.
+        FCharMode = true;
+        ClearBuffors();
+    } else {
+        FCharMode = false;
+        ClearBuffors();
+        if (device_.IsOpen()) timer_->SetEnabled(true);
+    }
+}
+
+// ---- open and close ------------------------------------------------------------------------
+
+int TLineCom::Open(const AnsiString& name) {
+    FPortName = name;
+    return Open();
+}
+
+int TLineCom::Open() {
+    if (device_.IsOpen()) Close();
+    lastErrorText_ = AnsiString();
+    if (!device_.Open(ComPortPath(FPortName))) {
+        lastErrorText_ = device_.ErrorText();
+        return 0;
+    }
+    device_.MakeRaw();
+    ApplyLine();
+    device_.Purge(true, true);
+    device_.SetRts(FSignalRTS);
+    device_.SetDtr(FSignalDTR);
+    // Also in character mode: callers that want it switch it on after opening.
+    timer_->SetEnabled(true);
+    return 1;
+}
+
+bool TLineCom::Close() {
+    timer_->SetEnabled(false);
+    if (device_.IsOpen()) {
+        device_.Purge(true, true);
+        device_.Close();
+    }
+    return true;
+}
+
+bool TLineCom::ClearBuffors() {
+    if (!device_.IsOpen()) return true;
+    device_.Drain(LineMs(0, FBaudRate));
+    device_.Purge(true, true);
+    cutter_.Clear();
+    lines_.clear();
+    return true;
+}
+
+// ---- reception -----------------------------------------------------------------------------
+
+void TLineCom::TimerEvent(TObject*) {
+    if (busy_ || !device_.IsOpen()) return;
+    busy_ = true;
+    const int waiting = device_.InQueue();
+    if (waiting <= 0) {
+        if (waiting < 0) lastErrorText_ = device_.ErrorText();
+        busy_ = false;
+        return;
+    }
+    std::string bytes(static_cast<std::size_t>(waiting), '\0');
+    const long got = device_.Read(bytes.data(), bytes.size());
+    if (got < 0) lastErrorText_ = device_.ErrorText();
+    if (got > 0) cutter_.Append(bytes.data(), static_cast<std::size_t>(got));
+    AnsiString line;
+    // A handler may switch to character mode or close the port: the pass stops there.
+    while (!FCharMode && device_.IsOpen() && cutter_.Next(line, FCROnly)) {
+        if (OnLineCheck) {
+            OnLineCheck(nullptr, line);
+            if (FCharMode || !device_.IsOpen()) break;  // the buffers were emptied meanwhile
+        }
+        if (!line.IsEmpty()) lines_.push_back(line);
+    }
+    busy_ = false;
+}
+
+AnsiString TLineCom::ReadLine() {
+    if (FCharMode) return AnsiString();
+    const auto start = TickCount64();
+    for (;;) {
+        if (!lines_.empty()) {
+            AnsiString line = std::move(lines_.front());
+            lines_.pop_front();
+            return line;
+        }
+        // A device that has gone away sends nothing more: no point waiting for it.
+        if (TickCount64() - start >= FTimeOut || !device_.IsOpen() || device_.Gone()) return AnsiString();
+        PollPause();
+    }
+}
+
+// ---- writes --------------------------------------------------------------------------------
+
+bool TLineCom::WriteBytes(const char* data, int len) {
+    if (!device_.IsOpen()) return false;
+    device_.Drain(LineMs(0, FBaudRate));
+    device_.Purge(false, true);
+    if (FMode485) SetSignalRTS(true);
+    if (!device_.Write(data, static_cast<std::size_t>(len), LineMs(len, FBaudRate))) {
+        lastErrorText_ = device_.ErrorText();
+        return false;
+    }
+    if (FMode485) {
+        // RTS must stay up until the last byte has left the driver.
+        device_.Drain(LineMs(len, FBaudRate));
+        Delay(FWait485);
+        SetSignalRTS(false);
+    }
+    return true;
+}
+
+int TLineCom::Write(const AnsiString& text) {
+    if (!device_.IsOpen()) return 0;
+    return WriteBytes(text.data(), text.Length()) ? 1 : 0;
+}
+
+bool TLineCom::WriteChar(const char* buffer, int len) {
+    if (!buffer || len <= 0 || !device_.IsOpen()) return false;
+    return WriteBytes(buffer, len);
+}
+
+int TLineCom::WriteLine(const AnsiString& text) {
+    AnsiString line = text;
+    if (OnLineSend) OnLineSend(nullptr, line);
+    line += Terminator();
+    return Write(line);
+}
+
+bool TLineCom::WriteLineChar(const char* buffer, int len) {
+    if (!WriteChar(buffer, len)) return false;
+    const char* t = Terminator();
+    return WriteChar(t, static_cast<int>(std::strlen(t)));
+}
+
+AnsiString TLineCom::WriteReadLine(const AnsiString& text) {
+    WriteLine(text);
+    return ReadLine();
+}
+
+// ---- character mode reads ------------------------------------------------------------------
+
+int TLineCom::ReadBytes(char* out, int count, bool exact, bool stopWhenMore) {
+    const auto start = TickCount64();
+    for (;;) {
+        const int waiting = device_.InQueue();
+        if (waiting < 0) {
+            lastErrorText_ = device_.ErrorText();
+            return 0;
+        }
+        int take = 0;
+        if (waiting > count) {
+            if (!exact) take = count;
+            else if (stopWhenMore) return 0;
+        } else if (waiting == count) {
+            take = count;
+        }
+        if (take == 0 && TickCount64() - start >= FTimeOut) {
+            if (exact || waiting >= count) return 0;
+            take = waiting;
+            if (take == 0) return 0;
+        }
+        if (take > 0) {
+            const long n = device_.Read(out, static_cast<std::size_t>(take));
+            if (n < 0) lastErrorText_ = device_.ErrorText();
+            return n < 0 ? 0 : static_cast<int>(n);
+        }
+        PollPause();
+    }
+}
+
+AnsiString TLineCom::Read(int count, bool exact) {
+    if (!FCharMode || count <= 0 || !device_.IsOpen()) return AnsiString();
+    std::string buf(static_cast<std::size_t>(count), '\0');
+    buf.resize(static_cast<std::size_t>(ReadBytes(buf.data(), count, exact, false)));
+    return AnsiString(std::move(buf));
+}
+
+int TLineCom::ReadChar(char* buffer, int count, bool exact) {
+    if (!FCharMode || !buffer || count <= 0 || !device_.IsOpen()) return 0;
+    return ReadBytes(buffer, count, exact, true);
+}
+
+// ---- probe ---------------------------------------------------------------------------------
+
+int TLineCom::FindRS_Unit(::lumora::BaudRate baud, bool ask) {
+    TLineCom probe;
+    probe.SetFBaudRate(baud);
+    int mask = 0;
+    for (int i = 1; i <= 8; ++i) {
+        if (!probe.Open("Com" + IntToStr(i))) continue;
+        if (!ask || !probe.WriteReadLine("*IDN?").IsEmpty()) mask |= 1 << (i - 1);
+        probe.Close();
+    }
+    return mask;
+}
+
+namespace LineCom {
+void Register() { RegisterComponents<TLineCom>("Pelvane"); }
+}  // namespace LineCom
+
+}  // namespace lumora

@@ -1,0 +1,182 @@
+#pragma once
+// TLineCom: a serial port for instruments that talk in text lines. While the port is open, a
+// 10 ms timer drains the input queue into a receive buffer, cuts complete lines out of it and
+// queues them; ReadLine takes the oldest line. Character mode stops the timer so that a caller
+// can exchange raw bytes (the programmer link). Line settings are fixed at 8-N-1. Failures are
+// silent: results say what happened; nothing throws.
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/AnsiString.h"
+#include "platform/Component.h"
+#include "platform/SerialDevice.h"
+
+namespace lumora {
+
+class TTimer;
+using BaudRate = int;  // 110..256000 bits per second
+
+// Called with a line that is about to be queued or sent; the handler may change or empty it.
+using TLineEvent = std::function<void(TObject* Sender, AnsiString& line)>;
+
+// Cuts text lines out of received bytes. With CR LF lines, a lone CR or LF stays inside the
+// line; with CR lines, the CR ends the line and an LF directly after it (also when it comes in
+// the next read) is dropped with it. Empty lines are returned as such: the caller drops them.
+// A partial line longer than MaxPartial keeps only its newest bytes, so a device that never
+// ends its line cannot grow memory without bound.
+class TLineCutter {
+public:
+    static constexpr std::size_t MaxPartial = 64 * 1024;
+
+    void Append(const char* data, std::size_t len);
+    // Takes the next complete line out of the buffer; false when none is complete (the partial
+    // line is then cut down to MaxPartial).
+    bool Next(AnsiString& line, bool crOnly);
+    void Clear();
+    const std::string& Pending() const { return buffer_; }
+
+private:
+    void Cap();
+    std::string buffer_;
+    bool skipLf_ = false;  // the last line ended in a CR at the end of the data (CR mode)
+};
+
+class TLineCom : public TComponent {
+    Q_OBJECT
+    Q_PROPERTY(int IsOpen READ GetHandle)
+    Q_PROPERTY(int TimeOut READ TimeOut WRITE SetTimeOut)
+    Q_PROPERTY(bool QuickMode READ QuickMode WRITE SetQuickMode)
+    Q_PROPERTY(QString PortName READ QPortName WRITE SetQPortName)
+    Q_PROPERTY(int BaudRate READ BaudRate WRITE SetFBaudRate)
+    Q_PROPERTY(int LineToRead READ GetLineToRead)
+    Q_PROPERTY(int CharToRead READ GetCharToRead)
+    Q_PROPERTY(int CharToSend READ GetCharToSend)
+    Q_PROPERTY(bool Mode485 READ Mode485 WRITE SetMode485)
+    Q_PROPERTY(bool CROnly READ CROnly WRITE SetCROnly)
+    Q_PROPERTY(bool CharMode READ CharMode WRITE SetCharMode)
+    Q_PROPERTY(int Wait485 READ Wait485 WRITE SetWait485)
+    Q_PROPERTY(bool SignalCTS READ SignalCTS)
+    Q_PROPERTY(bool SignalDSR READ SignalDSR)
+    Q_PROPERTY(bool SignalRingOn READ SignalRingOn)
+    Q_PROPERTY(bool SignalRLSD READ SignalRLSD)
+    Q_PROPERTY(bool SignalRTS READ SignalRTS WRITE SetSignalRTS)
+    Q_PROPERTY(bool SignalDTR READ SignalDTR WRITE SetSignalDTR)
+
+public:
+    explicit TLineCom(TComponent* AOwner = nullptr);
+    ~TLineCom() override;
+
+    // Events. OnError and OnTimeOut are kept for hosts that assign them; the port reports
+    // through results and never fires them.
+    TNotifyEvent OnError;
+    TNotifyEvent OnTimeOut;
+    TLineEvent OnLineCheck;  // every line cut from the receive buffer, before it is queued
+    TLineEvent OnLineSend;   // every line WriteLine / WriteReadLine sends, before its line end
+
+    // Port.
+    int Open();
+    int Open(const AnsiString& name);
+    bool Close();
+    bool ClearBuffors();
+    int GetHandle() const { return device_.IsOpen() ? device_.Handle() + 1 : 0; }
+
+    // Lines.
+    AnsiString ReadLine();
+    int WriteLine(const AnsiString& text);
+    bool WriteLineChar(const char* buffer, int len);
+    AnsiString WriteReadLine(const AnsiString& text);
+
+    // Bytes (character mode).
+    int Write(const AnsiString& text);
+    bool WriteChar(const char* buffer, int len);
+    AnsiString Read(int count, bool exact);
+    int ReadChar(char* buffer, int count, bool exact);
+
+    int Delay(int ms);
+
+    // Setters.
+    void SetFNazwa(const AnsiString& name);
+    void SetFBaudRate(::lumora::BaudRate rate);
+    void SetCharMode(bool value);
+    void SetSignalRTS(bool value);
+    void SetSignalDTR(bool value);
+
+    // The reception timer's handler.
+    void TimerEvent(TObject* Sender);
+    // Kept for hosts written against the threaded variant: they do nothing.
+    int ThreadRead(void* p);
+    int ThreadWrite(void* p);
+
+    static int FindRS_Unit(::lumora::BaudRate baud, bool ask);
+    static bool IsValidBaudRate(int baud);
+
+    // Property readers and plain writers.
+    int TimeOut() const { return FTimeOut; }
+    void SetTimeOut(int v) { FTimeOut = v; }
+    bool QuickMode() const { return FQuickMode; }
+    void SetQuickMode(bool v) { FQuickMode = v; }
+    AnsiString PortName() const { return FPortName; }
+    ::lumora::BaudRate BaudRate() const { return FBaudRate; }
+    int GetLineToRead() const { return static_cast<int>(lines_.size()); }
+    int GetCharToRead();
+    int GetCharToSend();
+    bool Mode485() const { return FMode485; }
+    void SetMode485(bool v) { FMode485 = v; }
+    bool CROnly() const { return FCROnly; }
+    void SetCROnly(bool v) { FCROnly = v; }
+    bool CharMode() const { return FCharMode; }
+    int Wait485() const { return FWait485; }
+    void SetWait485(int v) { FWait485 = v; }
+    bool SignalCTS() { return ModemBit(MS_CTS_ON); }
+    bool SignalDSR() { return ModemBit(MS_DSR_ON); }
+    bool SignalRingOn() { return ModemBit(MS_RING_ON); }
+    bool SignalRLSD() { return ModemBit(MS_RLSD_ON); }
+    bool SignalRTS() const { return FSignalRTS; }
+    bool SignalDTR() const { return FSignalDTR; }
+
+    // Why the last open or device operation failed (busy, no permission, gone away), for the
+    // operator; empty when nothing failed since the last Open.
+    AnsiString LastErrorText() const { return lastErrorText_; }
+    std::string DevicePath() const { return device_.Path(); }
+    // Bytes received but not yet cut into a line.
+    const std::string& ReceiveBuffer() const { return cutter_.Pending(); }
+
+private:
+    QString QPortName() const { return FPortName.ToQString(); }
+    void SetQPortName(const QString& n) { SetFNazwa(AnsiString::FromQString(n)); }
+    bool ModemBit(int bit);
+    bool ApplyLine();
+    bool WriteBytes(const char* data, int len);
+    // Polls the input queue until `count` bytes can be taken; the number read into `out`.
+    int ReadBytes(char* out, int count, bool exact, bool stopWhenMore);
+    void PollPause();
+    const char* Terminator() const { return FCROnly ? "\r" : "\r\n"; }
+
+    TSerialDevice device_;
+    std::unique_ptr<TTimer> timer_;
+    TLineCutter cutter_;
+    std::deque<AnsiString> lines_;
+    bool busy_ = false;
+    AnsiString lastErrorText_;
+
+    int FTimeOut = 1000;
+    bool FQuickMode = false;
+    AnsiString FPortName = "COM1";
+    ::lumora::BaudRate FBaudRate = 9600;
+    bool FMode485 = false;
+    bool FCROnly = false;
+    bool FCharMode = false;
+    int FWait485 = 5;
+    bool FSignalRTS = false;
+    bool FSignalDTR = false;
+};
+
+namespace LineCom {
+void Register();
+}
+
+}  // namespace lumora

@@ -1,0 +1,420 @@
+// TLineCom over pseudo-terminals: the far end is driven by the test, the near end is COM4.
+#include <gtest/gtest.h>
+
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include "core/Pty.h"
+#include "platform/Application.h"
+#include "platform/SerialLine.h"
+#include "serial/LineCom.h"
+
+using namespace lumora;
+using lumora::sim::TPty;
+
+namespace {
+
+// ---- line cutting, without a port ---------------------------------------------------------
+
+struct CutCase {
+    const char* what;
+    bool crOnly;
+    std::vector<std::string> reads;  // each read appended before cutting
+    std::vector<std::string> lines;  // every line cut, empty ones included
+    std::string pending;
+};
+
+std::vector<std::string> CutAll(TLineCutter& cutter, const CutCase& k) {
+    std::vector<std::string> out;
+    for (const std::string& r : k.reads) {
+        cutter.Append(r.data(), r.size());
+        AnsiString line;
+        while (cutter.Next(line, k.crOnly)) out.push_back(line.str());
+    }
+    return out;
+}
+
+TEST(LineCutterTest, CutsLinesInBothModes) {
+    const CutCase cases[] = {
+        {"CR LF: complete line and a partial one", false, {"A\r\nB\r"}, {"A"}, "B\r"},
+        {"CR LF: the partial line completes later", false, {"A\r\nB\r", "\n"}, {"A", "B"}, ""},
+        {"CR LF: a line split over three reads", false, {"12", ".5", "\r", "\nx"}, {"12.5"}, "x"},
+        {"CR LF: lone CR and LF stay inside", false, {"a\rb\nc\r\n"}, {"a\rb\nc"}, ""},
+        {"CR LF: empty line is cut as such", false, {"\r\nX\r\n"}, {"", "X"}, ""},
+        {"CR LF: several lines in one read", false, {"one\r\ntwo\r\nthree\r\n"}, {"one", "two", "three"}, ""},
+        // Decided: the character after a CR is not lost.
+        {"CR: two lines together keep both", true, {"A\rB\r"}, {"A", "B"}, ""},
+        {"CR: the LF of a CR LF goes with it", true, {"A\r\nB\r\n"}, {"A", "B"}, ""},
+        {"CR: an LF arriving in the next read still goes", true, {"A\r", "\nB\r"}, {"A", "B"}, ""},
+        {"CR: a character after a CR at the end of a read stays", true, {"A\r", "B\r"}, {"A", "B"}, ""},
+        {"CR: an LF not after a CR is kept", true, {"A\rx\ny\r"}, {"A", "x\ny"}, ""},
+        {"CR: CR CR gives an empty line", true, {"A\r\rB\r"}, {"A", "", "B"}, ""},
+    };
+    for (const CutCase& k : cases) {
+        TLineCutter cutter;
+        EXPECT_EQ(CutAll(cutter, k), k.lines) << k.what;
+        EXPECT_EQ(cutter.Pending(), k.pending) << k.what;
+    }
+}
+
+TEST(LineCutterTest, ABabblingDeviceKeepsOnlyTheNewestBytesOfItsLine) {
+    TLineCutter cutter;
+    std::string noise;
+    for (int i = 0; i < 100000; ++i) noise += static_cast<char>('a' + i % 26);
+    cutter.Append(noise.data(), noise.size());
+    AnsiString line;
+    EXPECT_FALSE(cutter.Next(line, false));
+    EXPECT_EQ(cutter.Pending().size(), TLineCutter::MaxPartial);
+    cutter.Append("\r\n", 2);
+    ASSERT_TRUE(cutter.Next(line, false));
+    EXPECT_EQ(line.str(), noise.substr(noise.size() - TLineCutter::MaxPartial));
+    // Complete lines in front of the babble are not affected.
+    cutter.Clear();
+    const std::string head = "OK\r\n" + noise;
+    cutter.Append(head.data(), head.size());
+    ASSERT_TRUE(cutter.Next(line, false));
+    EXPECT_EQ(line, "OK");
+}
+
+// ---- the component -------------------------------------------------------------------------
+
+class LineComTest : public ::testing::Test {
+protected:
+    void SetUp() override { pty.MapToCom(4); }
+    bool OpenPort() { return port.Open("COM4") == 1; }
+    void SendLater(int ms, std::string bytes) {
+        QTimer::singleShot(ms, Qt::PreciseTimer, [this, bytes] { pty.Write(bytes); });
+    }
+    // Lets the reception timer take what the far end has sent.
+    void Settle(int ms = 40) { WaitFor(ms); }
+    int NearBaud() {
+        TSerialLine line;
+        std::string why;
+        EXPECT_TRUE(termios2io::Get(pty.NearFd(), line, why)) << why;
+        return line.BaudRate;
+    }
+
+    TPty pty;
+    TLineCom port;
+};
+
+TEST_F(LineComTest, DefaultsAndSetterChecks) {
+    EXPECT_EQ(port.TimeOut(), 1000);
+    EXPECT_FALSE(port.QuickMode());
+    EXPECT_EQ(port.PortName(), "COM1");
+    EXPECT_EQ(port.BaudRate(), 9600);
+    EXPECT_EQ(port.Wait485(), 5);
+    EXPECT_FALSE(port.CROnly() || port.CharMode() || port.Mode485());
+    EXPECT_EQ(port.GetHandle(), 0);
+    EXPECT_EQ(port.GetLineToRead(), 0);
+    EXPECT_EQ(port.GetCharToRead(), -1);
+    EXPECT_EQ(port.GetCharToSend(), -1);
+    EXPECT_EQ(port.ThreadRead(nullptr), 1);
+    EXPECT_EQ(port.ThreadWrite(nullptr), 1);
+
+    const struct { const char* in; const char* stored; } names[] = {
+        {"com3", "COM3"}, {"COM10", "COM10"}, {"LPT1", "COM1"}, {"COM9", "COM1"}, {"", "COM1"}};
+    for (const auto& k : names) {
+        port.SetFNazwa(k.in);
+        EXPECT_EQ(port.PortName(), k.stored) << k.in;
+    }
+    const struct { int in, stored; } rates[] = {{110, 110}, {14400, 14400}, {256000, 256000}, {9601, 9600}, {0, 9600}, {-300, 9600}};
+    for (const auto& k : rates) {
+        port.SetFBaudRate(k.in);
+        EXPECT_EQ(port.BaudRate(), k.stored) << k.in;
+    }
+}
+
+TEST_F(LineComTest, OpenSetsEightNOneAtTheSpeedAndFailsQuietly) {
+    port.SetFBaudRate(19200);
+    ASSERT_TRUE(OpenPort());
+    EXPECT_NE(port.GetHandle(), 0);
+    EXPECT_EQ(port.PortName(), "COM4");
+    EXPECT_EQ(NearBaud(), 19200);
+    EXPECT_EQ(port.GetCharToSend(), 0);
+    EXPECT_TRUE(port.Close());
+    EXPECT_EQ(port.GetHandle(), 0);
+
+    setenv("LUMORA_COM6", "/dev/lumora-no-such-port", 1);
+    EXPECT_EQ(port.Open("COM6"), 0);
+    EXPECT_EQ(port.GetHandle(), 0);
+    EXPECT_NE(port.LastErrorText().Pos("/dev/lumora-no-such-port"), 0);
+    unsetenv("LUMORA_COM6");
+    // A port held by another component is busy.
+    TLineCom other;
+    ASSERT_EQ(other.Open("COM4"), 1);
+    EXPECT_EQ(port.Open("COM4"), 0);
+    other.Close();
+    EXPECT_EQ(port.Open("COM4"), 1);
+}
+
+TEST_F(LineComTest, LinesSplitAcrossReadsAndSeveralInOneRead) {
+    ASSERT_TRUE(OpenPort());
+    // One line arriving in three pieces, far enough apart for separate timer passes.
+    SendLater(0, "12");
+    SendLater(30, ".5");
+    SendLater(60, "\r\n");
+    EXPECT_EQ(port.ReadLine(), "12.5");
+
+    pty.Write("first\r\nsecond\r\nthird\r\npart");
+    Settle();
+    EXPECT_EQ(port.GetLineToRead(), 3);
+    EXPECT_EQ(port.ReadLine(), "first");
+    EXPECT_EQ(port.ReadLine(), "second");
+    EXPECT_EQ(port.ReadLine(), "third");
+    EXPECT_EQ(port.ReceiveBuffer(), "part");
+    EXPECT_EQ(port.GetLineToRead(), 0);
+
+    // In CR LF mode a lone CR does not end the line; empty lines are dropped.
+    pty.Write("\r\n\r\nA\r\nB\r");
+    Settle();
+    EXPECT_EQ(port.GetLineToRead(), 2);
+    EXPECT_EQ(port.ReadLine(), "part");
+    EXPECT_EQ(port.ReadLine(), "A");
+    EXPECT_EQ(port.ReceiveBuffer(), "B\r");
+}
+
+TEST_F(LineComTest, CrOnlyModeKeepsTheLineAfterEachCr) {
+    port.SetCROnly(true);
+    ASSERT_TRUE(OpenPort());
+    pty.Write("A\rB\rC\r\nD\r");
+    Settle();
+    EXPECT_EQ(port.ReadLine(), "A");
+    EXPECT_EQ(port.ReadLine(), "B");
+    EXPECT_EQ(port.ReadLine(), "C");
+    EXPECT_EQ(port.ReadLine(), "D");
+    EXPECT_EQ(port.GetLineToRead(), 0);
+    EXPECT_EQ(port.WriteLine("X"), 1);
+    EXPECT_EQ(pty.ReadExactly(2, 1000), "X\r");
+    EXPECT_TRUE(port.WriteLineChar("Y", 1));
+    EXPECT_EQ(pty.ReadExactly(2, 1000), "Y\r");
+}
+
+TEST_F(LineComTest, LineEventsSeeAndChangeEveryLine) {
+    std::vector<std::string> checked;
+    port.OnLineCheck = [&](TObject* sender, AnsiString& line) {
+        EXPECT_EQ(sender, nullptr);
+        checked.push_back(line.str());
+        if (line == "drop") line = AnsiString();
+        else line = line.LowerCase();
+    };
+    port.OnLineSend = [](TObject*, AnsiString& line) { line = "<" + line + ">"; };
+    ASSERT_TRUE(OpenPort());
+    pty.Write("drop\r\nKEEP\r\n");
+    Settle();
+    EXPECT_EQ(checked, (std::vector<std::string>{"drop", "KEEP"}));
+    EXPECT_EQ(port.GetLineToRead(), 1);
+    EXPECT_EQ(port.ReadLine(), "keep");
+
+    EXPECT_EQ(port.WriteLine("cmd"), 1);
+    EXPECT_EQ(pty.ReadExactly(7, 1000), "<cmd>\r\n");
+    // A line that already ends in CR LF gets a second one.
+    port.OnLineSend = nullptr;
+    EXPECT_EQ(port.WriteLine("x\r\n"), 1);
+    EXPECT_EQ(pty.ReadExactly(5, 1000), "x\r\n\r\n");
+    EXPECT_TRUE(port.WriteLineChar("AB", 2));
+    EXPECT_EQ(pty.ReadExactly(4, 1000), "AB\r\n");
+    EXPECT_FALSE(port.WriteLineChar(nullptr, 2));
+}
+
+TEST_F(LineComTest, AHandlerThatSwitchesToCharacterModeDoesNotHang) {
+    port.OnLineCheck = [&](TObject*, AnsiString&) { port.SetCharMode(true); };
+    ASSERT_TRUE(OpenPort());
+    pty.Write("one\r\ntwo\r\n");
+    Settle();
+    EXPECT_TRUE(port.CharMode());
+    EXPECT_EQ(port.GetLineToRead(), 0);
+}
+
+TEST_F(LineComTest, ReadLineWaitsUpToTheTimeOut) {
+    port.SetTimeOut(200);
+    ASSERT_TRUE(OpenPort());
+    auto t0 = TickCount64();
+    EXPECT_EQ(port.ReadLine(), "");
+    auto took = TickCount64() - t0;
+    EXPECT_GE(took, 200);
+    EXPECT_LT(took, 300);
+
+    // A line arriving during the wait is returned as soon as it is cut.
+    SendLater(50, "late\r\n");
+    t0 = TickCount64();
+    EXPECT_EQ(port.ReadLine(), "late");
+    took = TickCount64() - t0;
+    EXPECT_GE(took, 45);
+    EXPECT_LT(took, 120);
+
+    // A stale line is returned before the answer to a new command.
+    pty.Write("stale\r\n");
+    Settle();
+    SendLater(20, "fresh\r\n");
+    EXPECT_EQ(port.WriteReadLine("Q"), "stale");
+    EXPECT_EQ(port.ReadLine(), "fresh");
+    port.ClearBuffors();
+    pty.Write("old\r\n");
+    Settle();
+    port.ClearBuffors();
+    SendLater(20, "new\r\n");
+    EXPECT_EQ(port.WriteReadLine("Q"), "new");
+}
+
+TEST_F(LineComTest, QuickModeReturnsOnlyLinesQueuedBefore) {
+    port.SetTimeOut(100);
+    ASSERT_TRUE(OpenPort());
+    pty.Write("ready\r\n");
+    Settle();
+    port.SetQuickMode(true);
+    EXPECT_EQ(port.ReadLine(), "ready");
+    pty.Write("unseen\r\n");
+    EXPECT_EQ(port.ReadLine(), "");  // the timer cannot run during the wait
+    port.SetQuickMode(false);
+    EXPECT_EQ(port.ReadLine(), "unseen");
+}
+
+TEST_F(LineComTest, CharacterModeReadsRawBytes) {
+    port.SetTimeOut(100);
+    ASSERT_TRUE(OpenPort());
+    pty.Write("line\r\n");
+    Settle();
+    port.SetCharMode(true);  // empties the queued lines and the buffers
+    EXPECT_EQ(port.GetLineToRead(), 0);
+    EXPECT_EQ(port.ReadLine(), "");  // at once in character mode
+    EXPECT_EQ(port.GetCharToRead(), 0);
+
+    pty.Write("12345");
+    WaitFor(20);
+    EXPECT_EQ(port.GetCharToRead(), 5);
+    auto t0 = TickCount64();
+    EXPECT_EQ(port.Read(3, true), "");  // more than asked: an exact read waits out the time-out
+    EXPECT_GE(TickCount64() - t0, 100);
+    EXPECT_EQ(port.GetCharToRead(), 5);
+    char buf[8] = {};
+    t0 = TickCount64();
+    EXPECT_EQ(port.ReadChar(buf, 3, true), 0);  // ... the buffer read gives up at once
+    EXPECT_LT(TickCount64() - t0, 20);
+    EXPECT_EQ(port.Read(3, false), "123");
+    EXPECT_EQ(port.Read(2, true), "45");
+    EXPECT_EQ(port.Read(0, false), "");
+
+    // Fewer than asked: a loose read returns them after the time-out, an exact one nothing.
+    pty.Write("ab");
+    WaitFor(20);
+    EXPECT_EQ(port.Read(4, true), "");
+    EXPECT_EQ(port.ReadChar(buf, 4, false), 2);
+    EXPECT_EQ(std::string(buf, 2), "ab");
+    EXPECT_EQ(port.Read(1, false), "");
+
+    // Bytes arriving during the wait.
+    SendLater(30, std::string("\x00\xff\x1b", 3));
+    t0 = TickCount64();
+    EXPECT_EQ(port.ReadChar(buf, 3, true), 3);
+    EXPECT_LT(TickCount64() - t0, 80);
+    EXPECT_EQ(std::string(buf, 3), std::string("\x00\xff\x1b", 3));
+
+    // The bytes stay raw: nothing is cut into lines while in character mode.
+    pty.Write("x\r\n");
+    WaitFor(30);
+    EXPECT_EQ(port.GetLineToRead(), 0);
+    EXPECT_EQ(port.Read(3, true), "x\r\n");
+    EXPECT_EQ(port.Write("raw"), 1);
+    EXPECT_EQ(pty.ReadExactly(3, 1000), "raw");
+    EXPECT_TRUE(port.WriteChar("\x1b" "a", 2));
+    EXPECT_EQ(pty.ReadExactly(2, 1000), "\x1b" "a");
+
+    // Back to lines: reception resumes.
+    port.SetCharMode(false);
+    EXPECT_EQ(port.GetCharToRead(), -1);
+    EXPECT_EQ(port.Read(1, false), "");
+    EXPECT_EQ(port.ReadChar(buf, 1, false), 0);
+    SendLater(10, "back\r\n");
+    EXPECT_EQ(port.ReadLine(), "back");
+}
+
+TEST_F(LineComTest, SpeedChangesWhileOpenApplyAtOnce) {
+    ASSERT_TRUE(OpenPort());
+    for (int baud : {110, 2400, 14400, 38400, 56000, 128000, 256000, 9600}) {
+        port.SetFBaudRate(baud);
+        EXPECT_EQ(NearBaud(), baud);
+    }
+    port.SetFBaudRate(38400);
+    port.SetCharMode(true);
+    port.SetFBaudRate(12345);  // not a valid speed: 9600
+    EXPECT_EQ(NearBaud(), 9600);
+    EXPECT_TRUE(port.CharMode());
+    // The timer stays off in character mode and comes back in line mode.
+    pty.Write("z\r\n");
+    WaitFor(30);
+    EXPECT_EQ(port.GetLineToRead(), 0);
+    EXPECT_EQ(port.Read(3, true), "z\r\n");
+    port.SetCharMode(false);
+    port.SetFBaudRate(57600);
+    SendLater(10, "after\r\n");
+    EXPECT_EQ(port.ReadLine(), "after");
+}
+
+TEST_F(LineComTest, ModemLinesAndRs485OnAPseudoTerminal) {
+    ASSERT_TRUE(OpenPort());
+    EXPECT_FALSE(port.SignalCTS() || port.SignalDSR() || port.SignalRingOn() || port.SignalRLSD());
+    port.SetSignalRTS(true);
+    port.SetSignalDTR(true);
+    EXPECT_TRUE(port.SignalRTS());
+    EXPECT_TRUE(port.SignalDTR());
+    port.SetMode485(true);
+    EXPECT_EQ(port.WriteLine("485"), 1);
+    EXPECT_EQ(pty.ReadExactly(5, 1000), "485\r\n");
+    EXPECT_FALSE(port.SignalRTS());  // dropped after the write
+}
+
+TEST_F(LineComTest, ClosedPortsAndDevicesThatGoAway) {
+    EXPECT_EQ(port.Write("x"), 0);
+    EXPECT_FALSE(port.WriteChar("x", 1));
+    EXPECT_EQ(port.WriteLine("x"), 0);
+    port.SetTimeOut(50);
+    EXPECT_EQ(port.ReadLine(), "");
+    EXPECT_TRUE(port.ClearBuffors());
+
+    port.SetTimeOut(2000);
+    ASSERT_TRUE(OpenPort());
+    pty.Write("kept\r\n");
+    Settle();
+    pty.CloseFar();
+    const auto t0 = TickCount64();
+    EXPECT_EQ(port.ReadLine(), "kept");  // what was received is still there
+    EXPECT_EQ(port.ReadLine(), "");
+    EXPECT_EQ(port.WriteLine("x"), 0);
+    EXPECT_LT(TickCount64() - t0, 200);
+    EXPECT_FALSE(port.LastErrorText().IsEmpty());
+    EXPECT_TRUE(port.Close());
+}
+
+TEST_F(LineComTest, FindRsUnitProbesCom1To8) {
+    TPty com2;
+    com2.MapToCom(2);
+    for (int i : {1, 3, 5, 6, 7, 8}) setenv(("LUMORA_COM" + std::to_string(i)).c_str(), "/dev/lumora-absent", 1);
+    EXPECT_EQ(TLineCom::FindRS_Unit(9600, false), 10);
+
+    // Asking: only the port whose device answers "*IDN?" (sent as a line) counts.
+    QSocketNotifier answer(pty.FarFd(), QSocketNotifier::Read);
+    std::string heard;
+    QObject::connect(&answer, &QSocketNotifier::activated, [&] {
+        heard += pty.ReadAvailable();
+        if (heard.find("*IDN?\r\n") != std::string::npos) {
+            pty.Write("SIM,METER,1,1.0\r\n");
+            heard.clear();
+        }
+    });
+    EXPECT_EQ(TLineCom::FindRS_Unit(9600, true), 8);
+    for (int i : {1, 3, 5, 6, 7, 8}) unsetenv(("LUMORA_COM" + std::to_string(i)).c_str());
+}
+
+TEST_F(LineComTest, DelayKeepsTheLineTimerRunning) {
+    ASSERT_TRUE(OpenPort());
+    pty.Write("during\r\n");
+    EXPECT_EQ(port.Delay(40), 40);
+    EXPECT_EQ(port.GetLineToRead(), 1);
+    port.SetQuickMode(true);
+    pty.Write("quick\r\n");
+    port.Delay(40);
+    EXPECT_EQ(port.GetLineToRead(), 1);
+}
+
+}  // namespace
