@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "database/SaveSupport.h"
 #include "database/Schema.h"
 #include "platform/Application.h"
 #include "platform/Palette.h"
@@ -20,21 +21,6 @@ void SetLimited(AnsiString& field, const AnsiString& value, const char* setter, 
         throw ETooLong();
     }
     field = value;
-}
-
-AnsiString MessageOf(const std::exception& e) {
-    if (auto* ours = dynamic_cast<const Exception*>(&e)) return ours->Message();
-    return e.what();
-}
-
-// After a failure the original error is what counts; a rollback that fails too (a lost
-// connection) must not replace it.
-void RollbackQuietly(TDatabase* db) {
-    if (!db || !db->InTransaction()) return;
-    try {
-        db->Rollback();
-    } catch (const Exception&) {
-    }
 }
 
 }  // namespace
@@ -145,7 +131,7 @@ void TDBTest::Save() {
     try {
         db = query->OpenDatabase();
     } catch (const std::exception& e) {
-        const AnsiString message = MessageOf(e);
+        const AnsiString message = ExceptionMessage(e);
         query.reset();
         LogError("TDBTest::Save(): Nie można było rozpocząć transakcji.\n"_ansi + message);
         throw EInsertError(message);
@@ -162,7 +148,7 @@ void TDBTest::Save() {
         EnsureSchema(*db);
         db->StartTransaction();
     } catch (const std::exception& e) {
-        const AnsiString message = MessageOf(e);
+        const AnsiString message = ExceptionMessage(e);
         query.reset();
         LogError("TDBTest::Save(): Nie można było rozpocząć transakcji.\n"_ansi + message);
         throw EInsertError(message);
@@ -179,7 +165,7 @@ void TDBTest::Save() {
         if (!IsIntegerText(FTestId)) throw EDatabaseError("The sequence tests_seq gave no key.");
         LogNotice("TDBTest::Save(): Odpowiedź: "_ansi + FTestId);
     } catch (const std::exception& e) {
-        const AnsiString message = MessageOf(e);
+        const AnsiString message = ExceptionMessage(e);
         RollbackQuietly(db);
         query.reset();
         LogError("TDBTest::Save(): Rollback. Błąd sekwencji.\n"_ansi + message);
@@ -191,7 +177,7 @@ void TDBTest::Save() {
         LogNotice("TDBTest::Save(): Zapytanie: " + query->SQL());
         query->ExecSQL();
     } catch (const std::exception& e) {
-        const AnsiString message = MessageOf(e);
+        const AnsiString message = ExceptionMessage(e);
         RollbackQuietly(db);
         query.reset();
         LogError("TDBTest::Save(): Rollback. Bład przy wykładaniu rekordu do bazy.\n"_ansi + message);
@@ -210,7 +196,7 @@ void TDBTest::Save() {
         // A commit the server refuses ends like a failed insert: nothing stays.
         db->Commit();
     } catch (const std::exception& e) {
-        const AnsiString message = MessageOf(e);
+        const AnsiString message = ExceptionMessage(e);
         RollbackQuietly(db);
         query.reset();
         LogError("TDBTest::Save(): Rollback. Błąd przy wkładaniu rekordów pomiarów do bazy.\n"_ansi + message);

@@ -2,28 +2,12 @@
 
 #include <memory>
 
+#include "database/SaveSupport.h"
 #include "database/Schema.h"
 #include "platform/Application.h"
 #include "platform/Palette.h"
 
 namespace lumora {
-
-namespace {
-
-AnsiString MessageOf(const std::exception& e) {
-    if (auto* ours = dynamic_cast<const Exception*>(&e)) return ours->Message();
-    return e.what();
-}
-
-void RollbackQuietly(TDatabase* db) {
-    if (!db || !db->InTransaction()) return;
-    try {
-        db->Rollback();
-    } catch (const Exception&) {
-    }
-}
-
-}  // namespace
 
 TDBTestTemplate::TDBTestTemplate(TComponent* AOwner) : TComponent(AOwner) {}
 
@@ -88,7 +72,7 @@ void TDBTestTemplate::Save() {
     try {
         db = query->OpenDatabase();
     } catch (const std::exception& e) {
-        const AnsiString message = MessageOf(e);
+        const AnsiString message = ExceptionMessage(e);
         query.reset();
         throw EInsertError(message);
     }
@@ -103,7 +87,7 @@ void TDBTestTemplate::Save() {
         EnsureSchema(*db);
         db->StartTransaction();
     } catch (const std::exception& e) {
-        const AnsiString message = MessageOf(e);
+        const AnsiString message = ExceptionMessage(e);
         query.reset();
         throw EInsertError(message);
     }
@@ -134,7 +118,7 @@ void TDBTestTemplate::Save() {
         // A commit the server refuses ends like a failed insert: nothing stays.
         db->Commit();
     } catch (const std::exception& e) {
-        const AnsiString message = MessageOf(e);
+        const AnsiString message = ExceptionMessage(e);
         RollbackQuietly(db);
         query.reset();
         throw EInsertError(message);

@@ -169,6 +169,42 @@ TEST_P(SaveTest, FailureAtSecondMeasurementRollsBackEverything) {
     EXPECT_EQ(Count("test_measurements"), "3");
 }
 
+// A commit the server refuses (a deferred check) leaves nothing behind either.
+TEST_P(SaveTest, RefusedCommitRollsBack) {
+    if (OnPostgres()) {
+        Exec(Direct(), "CREATE FUNCTION refuse_commit() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                       "RAISE EXCEPTION 'refused at commit'; END $$");
+        Exec(Direct(), "CREATE CONSTRAINT TRIGGER refuse_commit AFTER INSERT ON tests DEFERRABLE INITIALLY DEFERRED "
+                       "FOR EACH ROW EXECUTE FUNCTION refuse_commit()");
+    } else {
+        Exec(Direct(), "CREATE TABLE parent (id INTEGER PRIMARY KEY)");
+        Exec(Direct(), "CREATE TABLE orphan (p INTEGER REFERENCES parent (id) DEFERRABLE INITIALLY DEFERRED)");
+        Exec(Direct(), "CREATE TRIGGER refuse_commit AFTER INSERT ON tests BEGIN INSERT INTO orphan VALUES (999); END");
+    }
+    AddFloat("1.0", "M1");
+    try {
+        record_->Save();
+        FAIL() << "saved despite the refused commit";
+    } catch (const EInsertError& e) {
+        EXPECT_FALSE(e.Message().IsEmpty());
+        EXPECT_EQ(LevelsAndMessages().back(),
+                  Error("TDBTest::Save(): Rollback. Błąd przy wkładaniu rekordów pomiarów do bazy.\n"_ansi + e.Message()));
+    }
+    EXPECT_FALSE(Db().InTransaction());
+    EXPECT_EQ(Count("tests"), "0");
+    EXPECT_EQ(Count("test_measurements"), "0");
+}
+
+// A measurement destroyed while still listed is a failed save, not a crash.
+TEST_P(SaveTest, DestroyedMeasurementFailsTheSave) {
+    AddFloat("1.0", "M1");
+    AddFloat("2.0", "M2");
+    measurements_.back().reset();
+    EXPECT_THROW(record_->Save(), EInsertError);
+    EXPECT_FALSE(Db().InTransaction());
+    EXPECT_EQ(Count("tests"), "0");
+}
+
 TEST_P(SaveTest, FailingSequenceRaisesSequenceError) {
     Exec(Direct(), OnPostgres() ? "DROP SEQUENCE tests_seq" : "DROP TABLE tests_seq");
     AddFloat("1.0", "M1");
