@@ -10,6 +10,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
 
 namespace lumora {
 
@@ -201,6 +203,153 @@ TSqlServer ServerFromOdbcDriver(const QString& odbc) {
     return TSqlServer::Unknown;
 }
 
+// ---- single-row literal INSERTs ------------------------------------------------------------
+//
+// The result records write each row as INSERT INTO t (columns) VALUES (literals). SQLite
+// compiles every distinct text anew, which costs more than the insert itself; a statement of
+// exactly that form is therefore run as its shape (the literals replaced by parameters),
+// prepared once per connection, with the literals bound as SQLite would have read them:
+// integers as 64-bit integers (REAL when too large), other numbers as REAL, strings as text.
+// Anything else takes the ordinary path.
+
+struct LiteralInsert {
+    QString shape;
+    QVariantList values;
+};
+
+class InsertScanner {
+public:
+    explicit InsertScanner(const std::string& s) : s_(s) {}
+
+    std::optional<LiteralInsert> Scan() {
+        LiteralInsert out;
+        std::string table;
+        if (!Keyword("INSERT") || !Keyword("INTO") || !Ident(table)) return std::nullopt;
+        out.shape = QStringLiteral("INSERT INTO ") + QString::fromLatin1(table.c_str()) + QStringLiteral(" (");
+        if (!Char('(')) return std::nullopt;
+        int columns = 0;
+        do {
+            std::string column;
+            if (!Ident(column)) return std::nullopt;
+            out.shape += (columns++ ? QStringLiteral(", ") : QString()) + QString::fromLatin1(column.c_str());
+        } while (Char(','));
+        if (!Char(')') || !Keyword("VALUES") || !Char('(')) return std::nullopt;
+        out.shape += QStringLiteral(") VALUES (");
+        int values = 0;
+        do {
+            out.shape += values++ ? QStringLiteral(", ") : QString();
+            if (Keyword("NULL")) {
+                out.shape += QStringLiteral("NULL");
+                continue;
+            }
+            QVariant v;
+            if (!Literal(v)) return std::nullopt;
+            out.shape += u'?';
+            out.values << v;
+        } while (Char(','));
+        if (!Char(')') || values != columns) return std::nullopt;
+        Space();
+        if (i_ != s_.size()) return std::nullopt;
+        out.shape += u')';
+        return out;
+    }
+
+private:
+    static bool IsIdentStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+    static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+    static bool IsIdentChar(char c) { return IsIdentStart(c) || IsDigit(c); }
+
+    void Space() {
+        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\r' || s_[i_] == '\n')) ++i_;
+    }
+    bool Char(char c) {
+        Space();
+        if (i_ < s_.size() && s_[i_] == c) return ++i_, true;
+        return false;
+    }
+    bool Keyword(const char* word) {
+        Space();
+        std::size_t j = i_;
+        for (const char* w = word; *w; ++w, ++j)
+            if (j >= s_.size() || (s_[j] & ~0x20) != *w) return false;
+        if (j < s_.size() && IsIdentChar(s_[j])) return false;
+        i_ = j;
+        return true;
+    }
+    bool Ident(std::string& out) {
+        Space();
+        if (i_ >= s_.size() || !IsIdentStart(s_[i_])) return false;
+        std::size_t j = i_;
+        while (j < s_.size() && IsIdentChar(s_[j])) ++j;
+        out = s_.substr(i_, j - i_);
+        i_ = j;
+        return true;
+    }
+    bool Literal(QVariant& v) {
+        Space();
+        if (i_ >= s_.size()) return false;
+        if (s_[i_] == '\'') {
+            std::string text;
+            for (++i_; i_ < s_.size(); ++i_) {
+                if (s_[i_] == '\'') {
+                    if (i_ + 1 < s_.size() && s_[i_ + 1] == '\'') {
+                        text += '\'';
+                        ++i_;
+                        continue;
+                    }
+                    ++i_;
+                    v = AnsiString(std::move(text)).ToQString();
+                    return true;
+                }
+                text += s_[i_];
+            }
+            return false;  // unterminated
+        }
+        std::size_t j = i_;
+        if (s_[j] == '+' || s_[j] == '-') ++j;
+        const std::size_t start = j;
+        bool real = false;
+        std::size_t digits = 0;
+        while (j < s_.size() && IsDigit(s_[j])) ++j, ++digits;
+        if (j < s_.size() && s_[j] == '.') {
+            real = true;
+            for (++j; j < s_.size() && IsDigit(s_[j]); ++j) ++digits;
+        }
+        if (digits == 0) return false;
+        if (j < s_.size() && (s_[j] == 'e' || s_[j] == 'E')) {
+            real = true;
+            ++j;
+            if (j < s_.size() && (s_[j] == '+' || s_[j] == '-')) ++j;
+            std::size_t exp = 0;
+            while (j < s_.size() && IsDigit(s_[j])) ++j, ++exp;
+            if (exp == 0) return false;
+        }
+        if (j < s_.size() && IsIdentChar(s_[j])) return false;
+        const bool negative = s_[i_] == '-';
+        const char* first = s_.data() + start;
+        const char* last = s_.data() + j;
+        if (!real) {
+            unsigned long long n = 0;
+            auto [end, ec] = std::from_chars(first, last, n);
+            const unsigned long long limit = negative ? 9223372036854775808ULL : 9223372036854775807ULL;
+            if (ec == std::errc() && end == last && n <= limit) {
+                v = negative ? static_cast<qlonglong>(0 - n) : static_cast<qlonglong>(n);
+                i_ = j;
+                return true;
+            }
+        }
+        double d = 0;
+        auto [end, ec] = std::from_chars(first, last, d);
+        if (ec != std::errc() || end != last) return false;
+        v = negative ? -d : d;
+        i_ = j;
+        return true;
+    }
+
+    const std::string& s_;
+    std::size_t i_ = 0;
+};
+
 AnsiString ErrorText(const QSqlError& error) {
     QString text = error.text().trimmed();
     if (text.isEmpty()) text = QStringLiteral("Unknown database error.");
@@ -316,7 +465,8 @@ void TDatabase::Open() {
                 }
                 // Keys from the measurement tables to their parents hold only when SQLite is
                 // told to check them, on every connection.
-                if (detected_ == TSqlServer::SQLite && t.driver == QLatin1String("QSQLITE")) {
+                embedded_ = t.driver == QLatin1String("QSQLITE");
+                if (embedded_) {
                     QSqlQuery pragma(db);
                     pragma.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
                 }
@@ -333,6 +483,8 @@ void TDatabase::Open() {
 }
 
 void TDatabase::DropQueries() {
+    for (auto& entry : inserts_) delete entry.second;
+    inserts_.clear();
     for (TQuery* q : users_) {
         delete q->query_;
         q->query_ = nullptr;
@@ -391,7 +543,25 @@ void TDatabase::Rollback() {
     // Finish open result sets first: SQLite refuses to roll back under a running statement.
     for (TQuery* q : users_)
         if (q->query_) q->query_->finish();
+    for (auto& entry : inserts_) entry.second->finish();
     if (!db.rollback()) throw EDatabaseError(ErrorText(db.lastError()));
+}
+
+QSqlQuery* TDatabase::CachedInsert(const QString& shape) {
+    for (auto& entry : inserts_)
+        if (entry.first == shape) return entry.second;
+    auto* q = new QSqlQuery(Connection());
+    if (!q->prepare(shape)) {
+        delete q;
+        return nullptr;
+    }
+    // A handful of shapes per table is all the records use.
+    if (inserts_.size() >= 16) {
+        delete inserts_.front().second;
+        inserts_.erase(inserts_.begin());
+    }
+    inserts_.emplace_back(shape, q);
+    return q;
 }
 
 void TDatabase::Acquire(TQuery* q) {
@@ -496,6 +666,7 @@ void TQuery::Run(bool wantRows) {
     if (!db->Connected()) db->Open();
     db->Acquire(this);
     Close();
+    if (!wantRows && db->embedded_ && RunCachedInsert(db)) return;
     if (!query_ || query_->driver() != db->Connection().driver()) {
         delete query_;
         query_ = new QSqlQuery(db->Connection());
@@ -516,6 +687,20 @@ void TQuery::Run(bool wantRows) {
         rowsAffected_ = query_->numRowsAffected();
         query_->finish();
     }
+}
+
+bool TQuery::RunCachedInsert(TDatabase* db) {
+    std::optional<LiteralInsert> insert = InsertScanner(FSQL.str()).Scan();
+    if (!insert) return false;
+    QSqlQuery* q = db->CachedInsert(insert->shape);
+    if (!q) return false;  // the ordinary path reports what is wrong
+    for (int i = 0; i < insert->values.size(); ++i) q->bindValue(i, insert->values[i]);
+    const bool ok = q->exec();
+    rowsAffected_ = ok ? q->numRowsAffected() : 0;
+    const QSqlError error = q->lastError();
+    q->finish();
+    if (!ok) throw EDatabaseError(ErrorText(error));
+    return true;
 }
 
 void TQuery::Open() { Run(true); }

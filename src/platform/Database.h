@@ -101,6 +101,8 @@ private:
     void Acquire(TQuery* q);
     void Release(TQuery* q);
     void DropQueries();
+    QSqlQuery* CachedInsert(const QString& shape);
+
 
     AnsiString FDatabaseName;
     AnsiString FConnectionString;
@@ -110,6 +112,9 @@ private:
     QString connection_;  // the Qt connection's name, unique per object
     std::vector<TQuery*> users_;
     TSqlServer detected_ = TSqlServer::Unknown;
+    bool embedded_ = false;  // SQLite through its own driver
+    // Prepared single-row literal INSERTs by shape (SQLite only, see TQuery::ExecSQL).
+    std::vector<std::pair<QString, QSqlQuery*>> inserts_;
 };
 
 // One column of the current row.
@@ -163,6 +168,7 @@ private:
     void SetQSQL(const QString& v) { SetSQL(AnsiString::FromQString(v)); }
     TDatabase* Target() const;
     void Run(bool wantRows);
+    bool RunCachedInsert(TDatabase* db);
     void Detach();  // the database goes away or closes
 
     AnsiString FDatabaseName;

@@ -1,6 +1,8 @@
 // Connections, queries, transactions and the dialect chosen for the server behind a connection.
 #include <gtest/gtest.h>
 
+#include <QSqlQuery>
+
 #include "DatabaseTestSupport.h"
 
 namespace lumora::test {
@@ -202,6 +204,70 @@ TEST(Connection, PostgresTimestampKeepsTheTimeOfDay) {
     lite.SetConnectionString("sqlite::memory:");
     EXPECT_EQ(Scalar(lite, "SELECT datetime(" + TSqlDialect::For(TSqlServer::SQLite).DateTimeLiteral(when) + ")"),
               "2006-03-07 09:05:03");
+}
+
+}  // namespace
+}  // namespace lumora::test
+
+namespace lumora::test {
+namespace {
+
+// Single-row literal INSERTs run on SQLite as prepared shapes with bound values; what they
+// store must be exactly what SQLite makes of the literal text.
+TEST_F(SqliteConnection, LiteralInsertsStoreWhatTheTextWould) {
+    Exec(db_, "CREATE TABLE typed (i INTEGER, r REAL, n NUMERIC, t TEXT, b)");
+    Exec(db_, "CREATE TABLE plain (i INTEGER, r REAL, n NUMERIC, t TEXT, b)");
+    const char* values[] = {"5", "-5", "+5", "007", "1e3", "12.5", "-0.003", "5.", ".5", "1.5E-3",
+                            "99999999999999999999", "9223372036854775807", "-9223372036854775808",
+                            "'text'", "'it''s'", "'12'", "'1e3'", "'Napięcie'", "NULL", "' NULL '"};
+    for (const char* v : values) {
+        const AnsiString literal = AnsiString::FromUtf8(v);
+        const AnsiString list = literal + ", " + literal + ", " + literal + ", " + literal + ", " + literal;
+        TQuery q;
+        q.SetDatabaseName("plant");
+        q.SetSQL("INSERT INTO typed (i, r, n, t, b) VALUES (" + list + ")");
+        q.ExecSQL();
+        EXPECT_EQ(q.RowsAffected(), 1) << v;
+        // The same literals compiled by SQLite itself (a RETURNING clause keeps it off the
+        // prepared path).
+        QSqlQuery direct(db_.Connection());
+        ASSERT_TRUE(direct.exec(("INSERT INTO plain (i, r, n, t, b) VALUES (" + list + ") RETURNING 1").ToQString()))
+            << v;
+    }
+    const char* cols = "typeof(i) || ':' || quote(i) || ' ' || typeof(r) || ':' || quote(r) || ' ' || typeof(n) || ':' || "
+                       "quote(n) || ' ' || typeof(t) || ':' || quote(t) || ' ' || typeof(b) || ':' || quote(b) AS v";
+    const auto fast = Rows(db_, AnsiString("SELECT ") + cols + " FROM typed ORDER BY rowid", {"v"});
+    const auto plain = Rows(db_, AnsiString("SELECT ") + cols + " FROM plain ORDER BY rowid", {"v"});
+    ASSERT_EQ(fast.size(), std::size(values));
+    EXPECT_EQ(fast, plain);
+}
+
+// Shapes the fast path does not take still run, or fail, as before.
+TEST_F(SqliteConnection, OtherStatementsTakeTheOrdinaryPath) {
+    const struct {
+        const char* sql;
+        bool ok;
+    } cases[] = {
+        {"INSERT INTO t (a, b) VALUES (1, 'x'), (2, 'y')", true},
+        {"INSERT INTO t (a, b) VALUES (0x10, 'hex')", true},
+        {"insert into t (a, b) values (3, upper('z'))", true},
+        {"INSERT INTO t VALUES (4, 'no columns')", true},
+        {"INSERT INTO t (a, b) VALUES (5, 'x') -- comment", true},
+        {"INSERT INTO t (a, b) VALUES (6, 'x'); DROP TABLE t", false},
+        {"INSERT INTO t (a, b) VALUES (7)", false},
+        {"INSERT INTO t (a, b) VALUES (8, 'unterminated)", false},
+        {"INSERT INTO missing (a) VALUES (9)", false},
+    };
+    for (const auto& c : cases) {
+        TQuery q;
+        q.SetDatabaseName("plant");
+        q.SetSQL(c.sql);
+        if (c.ok) EXPECT_NO_THROW(q.ExecSQL()) << c.sql;
+        else EXPECT_THROW(q.ExecSQL(), EDatabaseError) << c.sql;
+    }
+    EXPECT_EQ(Rows(db_, "SELECT a, b FROM t ORDER BY a", {"a", "b"}),
+              (std::vector<std::vector<std::string>>{
+                  {"1", "x"}, {"2", "y"}, {"3", "Z"}, {"4", "no columns"}, {"5", "x"}, {"16", "hex"}}));
 }
 
 }  // namespace
