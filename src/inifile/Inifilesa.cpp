@@ -1,0 +1,318 @@
+#include "inifile/Inifilesa.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace lumora {
+
+namespace {
+
+// Strict fixed-width fields: "yyyy-mm-dd" and "hh:nn:ss".
+bool Digits(std::string_view s, std::size_t at, std::size_t n, int& out) {
+    if (at + n > s.size()) return false;
+    int v = 0;
+    for (std::size_t i = at; i < at + n; ++i) {
+        if (s[i] < '0' || s[i] > '9') return false;
+        v = v * 10 + (s[i] - '0');
+    }
+    out = v;
+    return true;
+}
+
+bool ParseDate(std::string_view s, TDateTime& out) {
+    int y, m, d;
+    if (s.size() != 10 || s[4] != '-' || s[7] != '-' || !Digits(s, 0, 4, y) || !Digits(s, 5, 2, m) || !Digits(s, 8, 2, d))
+        return false;
+    if (!QDate::isValid(y, m, d)) return false;
+    out = EncodeDate(y, m, d);
+    return true;
+}
+
+bool ParseTime(std::string_view s, TDateTime& out) {
+    int h, n, sec;
+    if (s.size() != 8 || s[2] != ':' || s[5] != ':' || !Digits(s, 0, 2, h) || !Digits(s, 3, 2, n) || !Digits(s, 6, 2, sec))
+        return false;
+    if (h > 23 || n > 59 || sec > 59) return false;
+    out = EncodeTime(h, n, sec, 0);
+    return true;
+}
+
+std::string DateText(TDateTime v) {
+    int y, m, d;
+    DecodeDate(v, y, m, d);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+    return buf;
+}
+
+std::string TimeText(TDateTime v) {
+    int h, n, s, ms;
+    DecodeTime(v, h, n, s, ms);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", h, n, s);
+    return buf;
+}
+
+}  // namespace
+
+std::string TIniFileSA::Fold(const AnsiString& s) { return s.LowerCase().str(); }
+
+void TIniFileSA::TSection::Index() {
+    Keys.clear();
+    for (std::size_t i = 0; i < Lines.size(); ++i) {
+        const std::string& line = Lines[i].str();
+        const std::size_t eq = line.find('=');
+        if (eq != std::string::npos) Keys.emplace(Fold(AnsiString(line.substr(0, eq))), i);
+    }
+}
+
+TIniFileSA::TIniFileSA(const AnsiString& FileName) : FFileName(FileName) {
+    QFile file(FFileName.ToQString());
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        SetText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    }
+}
+
+TIniFileSA::~TIniFileSA() { UpdateFile(); }
+
+void TIniFileSA::IndexSections() {
+    index_.clear();
+    for (std::size_t i = 0; i < sections_.size(); ++i) index_.emplace(Fold(sections_[i].Name), i);
+}
+
+void TIniFileSA::SetText(std::string_view bytes) {
+    sections_.clear();
+    TSection* current = nullptr;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        // A line ends at CR LF, LF or CR, as hand-edited files have them.
+        std::size_t end = bytes.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos) end = bytes.size();
+        const std::string_view line = bytes.substr(pos, end - pos);
+        pos = end + 1;
+        if (end < bytes.size() && bytes[end] == '\r' && pos < bytes.size() && bytes[pos] == '\n') ++pos;
+        if (line.empty()) continue;  // the files hold no blank lines: one typed by hand is dropped
+        if (line[0] == '[') {
+            sections_.push_back(TSection{AnsiString(line.size() >= 2 ? line.substr(1, line.size() - 2) : std::string_view()), {}, {}});
+            current = &sections_.back();
+        } else if (current) {
+            current->Lines.emplace_back(line);
+        }
+        // Lines before the first section header belong to no section and are ignored.
+    }
+    for (TSection& s : sections_) s.Index();
+    IndexSections();
+    FModified = false;
+}
+
+std::string TIniFileSA::GetText() const {
+    std::size_t size = 0;
+    for (const TSection& s : sections_) {
+        size += static_cast<std::size_t>(s.Name.Length()) + 4;
+        for (const AnsiString& l : s.Lines) size += static_cast<std::size_t>(l.Length()) + 2;
+    }
+    std::string out;
+    out.reserve(size);
+    for (const TSection& s : sections_) {
+        out += '[';
+        out += s.Name.str();
+        out += "]\r\n";
+        for (const AnsiString& l : s.Lines) {
+            out += l.str();
+            out += "\r\n";
+        }
+    }
+    return out;
+}
+
+bool TIniFileSA::UpdateFile() {
+    if (!FModified) return true;
+    const std::string text = GetText();
+    // QSaveFile writes a temporary file beside the target, flushes it to disk on commit and
+    // renames it over the target: a crash at any point leaves the old file or the new one.
+    QSaveFile file(FFileName.ToQString());
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
+        !file.commit()) {
+        errorText_ = AnsiString::FromQString(QString("Nie można zapisać pliku %1: %2").arg(FFileName.ToQString(), file.errorString()));
+        file.cancelWriting();
+        return false;
+    }
+    errorText_ = AnsiString();
+    FModified = false;
+    return true;
+}
+
+// ---- lookups -------------------------------------------------------------------------------
+
+const TIniFileSA::TSection* TIniFileSA::Find(const AnsiString& Section) const {
+    const auto it = index_.find(Fold(Section));
+    return it == index_.end() ? nullptr : &sections_[it->second];
+}
+
+TIniFileSA::TSection& TIniFileSA::FindOrAdd(const AnsiString& Section) {
+    const auto it = index_.find(Fold(Section));
+    if (it != index_.end()) return sections_[it->second];
+    sections_.push_back(TSection{Section, {}, {}});
+    index_.emplace(Fold(Section), sections_.size() - 1);
+    return sections_.back();
+}
+
+bool TIniFileSA::Value(const AnsiString& Section, const AnsiString& Ident, AnsiString& out) const {
+    const TSection* s = Find(Section);
+    if (!s) return false;
+    const auto it = s->Keys.find(Fold(Ident));
+    if (it == s->Keys.end()) return false;
+    const std::string& line = s->Lines[it->second].str();
+    out = AnsiString(line.substr(line.find('=') + 1));
+    return true;
+}
+
+// ---- values --------------------------------------------------------------------------------
+
+AnsiString TIniFileSA::ReadString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Default) const {
+    AnsiString v;
+    return Value(Section, Ident, v) ? v : Default;
+}
+
+void TIniFileSA::WriteString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Value) {
+    TSection& s = FindOrAdd(Section);
+    FModified = true;
+    AnsiString line = Ident + "=" + Value;
+    const std::string key = Fold(Ident);
+    const auto it = s.Keys.find(key);
+    if (it != s.Keys.end()) {
+        s.Lines[it->second] = std::move(line);
+        return;
+    }
+    s.Lines.push_back(std::move(line));
+    // A key holding "=" would be found under its text before that "=" when read back.
+    const std::string& stored = s.Lines.back().str();
+    s.Keys.emplace(Fold(AnsiString(stored.substr(0, stored.find('=')))), s.Lines.size() - 1);
+}
+
+int TIniFileSA::ReadInteger(const AnsiString& Section, const AnsiString& Ident, int Default) const {
+    AnsiString v;
+    return Value(Section, Ident, v) ? v.ToIntDef(Default) : Default;
+}
+
+void TIniFileSA::WriteInteger(const AnsiString& Section, const AnsiString& Ident, int Value) {
+    WriteString(Section, Ident, IntToStr(Value));
+}
+
+bool TIniFileSA::ReadBool(const AnsiString& Section, const AnsiString& Ident, bool Default) const {
+    AnsiString v;
+    if (!Value(Section, Ident, v)) return Default;
+    const int n = v.ToIntDef(-1);
+    return n == 1 ? true : (n == 0 ? false : Default);
+}
+
+void TIniFileSA::WriteBool(const AnsiString& Section, const AnsiString& Ident, bool Value) {
+    WriteString(Section, Ident, Value ? "1" : "0");
+}
+
+double TIniFileSA::ReadFloat(const AnsiString& Section, const AnsiString& Ident, double Default) const {
+    AnsiString v;
+    if (!Value(Section, Ident, v)) return Default;
+    std::string t = v.Trim().str();
+    for (char& c : t)
+        if (c == DecimalSeparator) c = '.';
+    if (!t.empty() && t[0] == '+') t.erase(0, 1);
+    double d = 0;
+    const auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), d);
+    if (t.empty() || ec != std::errc() || p != t.data() + t.size() || !std::isfinite(d)) return Default;
+    return d;
+}
+
+void TIniFileSA::WriteFloat(const AnsiString& Section, const AnsiString& Ident, double Value) {
+    std::string t = FloatToStr(Value).str();
+    for (char& c : t)
+        if (c == DecimalSeparator) c = '.';
+    WriteString(Section, Ident, AnsiString(std::move(t)));
+}
+
+TDateTime TIniFileSA::ReadDateTime(const AnsiString& Section, const AnsiString& Ident, TDateTime Default) const {
+    AnsiString v;
+    if (!Value(Section, Ident, v)) return Default;
+    const std::string t = v.Trim().str();
+    TDateTime d = 0, tm = 0;
+    if (t.size() == 19 && t[10] == ' ' && ParseDate(std::string_view(t).substr(0, 10), d) &&
+        ParseTime(std::string_view(t).substr(11), tm))
+        return d < 0 ? d - tm : d + tm;
+    if (ParseDate(t, d)) return d;
+    if (ParseTime(t, tm)) return tm;
+    return Default;
+}
+
+TDateTime TIniFileSA::ReadDate(const AnsiString& Section, const AnsiString& Ident, TDateTime Default) const {
+    AnsiString v;
+    TDateTime d = 0;
+    return Value(Section, Ident, v) && ParseDate(v.Trim().str(), d) ? d : Default;
+}
+
+TDateTime TIniFileSA::ReadTime(const AnsiString& Section, const AnsiString& Ident, TDateTime Default) const {
+    AnsiString v;
+    TDateTime t = 0;
+    return Value(Section, Ident, v) && ParseTime(v.Trim().str(), t) ? t : Default;
+}
+
+void TIniFileSA::WriteDateTime(const AnsiString& Section, const AnsiString& Ident, TDateTime Value) {
+    WriteString(Section, Ident, AnsiString(DateText(Value) + " " + TimeText(Value)));
+}
+
+void TIniFileSA::WriteDate(const AnsiString& Section, const AnsiString& Ident, TDateTime Value) {
+    WriteString(Section, Ident, AnsiString(DateText(Value)));
+}
+
+void TIniFileSA::WriteTime(const AnsiString& Section, const AnsiString& Ident, TDateTime Value) {
+    WriteString(Section, Ident, AnsiString(TimeText(Value)));
+}
+
+// ---- sections ------------------------------------------------------------------------------
+
+void TIniFileSA::ReadSection(const AnsiString& Section, std::vector<AnsiString>& Strings) const {
+    Strings.clear();
+    const TSection* s = Find(Section);
+    if (!s) return;
+    for (const AnsiString& l : s->Lines) {
+        const std::size_t eq = l.str().find('=');
+        if (eq != std::string::npos) Strings.emplace_back(l.str().substr(0, eq));
+    }
+}
+
+void TIniFileSA::ReadSections(std::vector<AnsiString>& Strings) const {
+    Strings.clear();
+    for (const TSection& s : sections_) Strings.push_back(s.Name);
+}
+
+void TIniFileSA::ReadSectionValues(const AnsiString& Section, std::vector<AnsiString>& Strings) const {
+    Strings.clear();
+    if (const TSection* s = Find(Section)) Strings = s->Lines;
+}
+
+void TIniFileSA::EraseSection(const AnsiString& Section) {
+    const auto it = index_.find(Fold(Section));
+    if (it == index_.end()) return;
+    sections_.erase(sections_.begin() + static_cast<std::ptrdiff_t>(it->second));
+    IndexSections();
+    FModified = true;
+}
+
+void TIniFileSA::DeleteKey(const AnsiString& Section, const AnsiString& Ident) {
+    const auto it = index_.find(Fold(Section));
+    if (it == index_.end()) return;
+    TSection& s = sections_[it->second];
+    const auto k = s.Keys.find(Fold(Ident));
+    if (k == s.Keys.end()) return;
+    s.Lines.erase(s.Lines.begin() + static_cast<std::ptrdiff_t>(k->second));
+    s.Index();
+    FModified = true;
+}
+
+int TIniFileSA::ReadBinaryStream(const AnsiString&, const AnsiString&, QIODevice*) const { return 0; }
+void TIniFileSA::WriteBinaryStream(const AnsiString&, const AnsiString&, QIODevice*) {}
+
+}  // namespace lumora
