@@ -1,0 +1,117 @@
+#pragma once
+// The tester box as a state machine: lines in, replies out. It answers every command of its line
+// protocol, keeps the state behind them, routes the line to the instrument on a selected channel
+// ("#R" + digit), hands the line to a device programmer between "#L1" and "#UNLOCK_TESTER", and
+// can be told to misbehave per command (silence, a wrong, late, garbled or cut reply).
+
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/DeviceHost.h"
+
+namespace lumora::sim {
+
+// An instrument that answers "*IDN?" with its identity; one with a prompt follows every answer
+// with "=>" and answers anything it does not know with "?>".
+class TIdnInstrument : public TDeviceModel {
+public:
+    TIdnInstrument(std::string identity, bool prompt) : identity_(std::move(identity)), prompt_(prompt) {}
+    TOutputs OnBytes(std::string_view data) override;
+    const std::vector<std::string>& Heard() const { return heard_; }
+
+private:
+    std::string identity_;
+    bool prompt_;
+    std::string partial_;
+    std::vector<std::string> heard_;
+};
+
+enum class TFaultKind { None, NoReply, WrongReply, LateReply, Garbage, CutLine };
+
+struct TFault {
+    TFaultKind Kind = TFaultKind::None;
+    int DelayMs = 1500;  // for a late reply: past the port's usual second
+    int Count = 0;       // replies it spoils; 0: every one
+};
+
+struct TTesterState {
+    int Baud = 9600;  // the tester's own line speed; lines at another speed are noise to it
+    int ReplyDelayMs = 0;
+    int ResetMs = 50;
+    int Channel = 0;
+    bool Locked = false;  // the line belongs to the programmer
+    int DigitalIn = 0;    // "#C?"
+    int DigitalOut = 0;   // "#C" + 0/1
+    int PulsesIn = 0;     // "#P?", 0..15
+    int PulseOut = 0;     // "#P" + hex digit
+    int Analog = 0;       // "#A" + 0..2
+    int Voltage = 0;      // "#V" + 0..5
+    int Module = 0, Pin1 = 0, Pin2 = 0;  // "#M" + three hex digits
+    char Bus = 'Z';                      // '0', '1' or 'Z'
+    int Generator[10] = {};              // "#G" + digit + level
+    int Load[10] = {};                   // "#I" + digit + level
+    int Supply = 0;                      // "#U1" + level
+    int Power[8] = {};                   // "#Z" + output + state
+    // The QBus device behind the tester.
+    bool QConnected = true;
+    int QRadioMute = 0, QSpeaker = 0, QMicrophone = 0;
+    int QSpeakerLevel = 0, QMicrophoneLevel = 0;  // -99..99
+    int QAudioFlags = 0, QBeep = 0, QCradleID = 0;
+    int QResets = 0;
+    int QBoxID = 17;
+    std::string QSoftVersion = "QB-1.07";
+    int QDriverVersion = 3;
+    // Dial capture: the digits the device dials while the capture runs.
+    bool Capturing = false;
+    std::string DialDigits = "0123456";
+    char DialEnd = '#';
+    std::vector<std::string> TemperatureLines = {"T1 24.5 C", "T2 25.0 C", "T3 23.8 C"};
+    std::vector<std::string> VersionLines = {"TESTER-SIM 2.3", "BOOT 1.1", "QBUS 1.07", "2026-01-15"};
+    std::string Identity = "LUMORA,TESTER-SIM,0001,2.3";
+};
+
+class TTesterModel : public TDeviceModel {
+public:
+    TTesterModel();
+    TTesterState& State() { return state_; }
+    // Instruments and the programmer are not owned.
+    void Attach(int channel, TDeviceModel* instrument);
+    void AttachProgrammer(TDeviceModel* programmer) { programmer_ = programmer; }
+    // Faults per command, named by the command's head: "#R", "#R0", "#C?", "#C", "#P?", "#P",
+    // "#A", "#V", "#M", "#B", "#G", "#I", "#U", "#Z", "#Q?", "#QR0", "#Q", "#DS", "#DD?", "#DE",
+    // "#L1", "#UNLOCK_TESTER", "*RST", "#TEMP?", "#WER?", "*IDN?" (the tester's own).
+    void SetFault(const std::string& command, TFault fault) { faults_[command] = fault; }
+    void ClearFaults() { faults_.clear(); }
+    // The head a line is filed under, or "" for a line the tester does not know.
+    static std::string Head(const std::string& line);
+    // Every line the tester itself took (not those passed to an instrument).
+    const std::vector<std::string>& Lines() const { return lines_; }
+
+    TOutputs OnBytes(std::string_view data) override;
+    void OnLineSpeed(int baud) override;
+
+private:
+    TOutputs Line(const std::string& line);
+    // The replies (without line ends) to a line of the tester's own.
+    std::vector<std::string> Answer(const std::string& line, int& extraDelay);
+    TOutputs Spoil(const std::string& head, std::vector<std::string> replies, int delay);
+    TOutputs Locked(std::string_view data);
+
+    TTesterState state_;
+    TTesterState initial_;
+    std::map<int, TDeviceModel*> instruments_;
+    TDeviceModel* programmer_ = nullptr;
+    std::map<std::string, TFault> faults_;
+    std::vector<std::string> lines_;
+    std::string partial_;
+    std::string lockedTail_;
+    int speed_ = 0;
+    std::mt19937 random_{4711};
+};
+
+// lumora-sim tester [options]
+int RunTester(int argc, char** argv);
+
+}  // namespace lumora::sim

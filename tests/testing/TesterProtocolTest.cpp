@@ -1,0 +1,290 @@
+// The tester protocol: every command line as built by name, and every command driven through a
+// line port against the simulated tester box.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/DeviceHost.h"
+#include "core/Pty.h"
+#include "platform/Application.h"
+#include "serial/LineCom.h"
+#include "tester/TesterModel.h"
+#include "testing/TesterProtocol.h"
+
+using namespace lumora;
+using namespace lumora::sim;
+
+namespace {
+
+TEST(TesterProtocolTest, CommandsAreSpelledAsTheBoxExpects) {
+    namespace t = tester;
+    const struct { AnsiString built; const char* line; } cases[] = {
+        {t::Route(3), "#R3"},           {t::Route(12), "#R9"},          {t::Route(-1), "#R0"},
+        {t::Release(), "#R0"},          {t::DigitalQuery(), "#C?"},     {t::DigitalSet(true), "#C1"},
+        {t::DigitalSet(false), "#C0"},  {t::PulseQuery(), "#P?"},       {t::PulseSet(12), "#PC"},
+        {t::PulseSet(0), "#P0"},        {t::PulseSet(99), "#PF"},       {t::AnalogSet(2), "#A2"},
+        {t::AnalogSet(3), "#A2"},       {t::VoltageSet(5), "#V5"},      {t::VoltageSet(-2), "#V0"},
+        {t::ModuleSet(10, 1, 5), "#MA15"}, {t::ModuleSet(15, 0, 8), "#MF08"}, {t::Bus(0), "#B0"},
+        {t::Bus(1), "#B1"},             {t::Bus(2), "#BZ"},             {t::Bus(7), "#BZ"},
+        {t::Generator(1, 200), "#G1C8"}, {t::Generator(4, 0), "#G400"}, {t::Generator(2, 300), "#G2FF"},
+        {t::Load(2, 10), "#I20A"},      {t::Supply(255), "#U1FF"},      {t::Supply(-5), "#U100"},
+        {t::Power(0, 1), "#Z01"},       {t::Power(2, 0), "#Z20"},       {t::Power(9, 5), "#Z71"},
+        {t::QBus("X"), "#QX"},          {t::QBusQuery(), "#Q?"},        {t::QBusReset(), "#QR0"},
+        {t::QBusRadioMute(true), "#QAR1"}, {t::QBusSpeaker(false), "#QAS0"}, {t::QBusMicrophone(true), "#QAM1"},
+        {t::QBusSpeakerLevel(-10), "#QAL-0A"}, {t::QBusSpeakerLevel(0), "#QAL+00"}, {t::QBusMicrophoneLevel(99), "#QAB+63"},
+        {t::QBusMicrophoneLevel(-150), "#QAB-63"}, {t::QBusAudioFlags(0xF0), "#QANF0"}, {t::QBusBeep(7), "#QB07"},
+        {t::QBusCradleID(200), "#QIC8"}, {t::QBusBoxID(), "#QNR?"},    {t::QBusSoftVersion(), "#QSV?"},
+        {t::QBusDriverVersion(), "#QDV?"}, {t::DialStart(), "#DS"},    {t::DialQuery(), "#DD?"},
+        {t::DialEnd(), "#DE"},          {t::Lock(), "#L1"},             {t::Unlock(), "#UNLOCK_TESTER"},
+        {t::Reset(), "*RST"},           {t::Temperature(), "#TEMP?"},   {t::Version(), "#WER?"},
+        {t::Identify(), "*IDN?"},
+    };
+    for (const auto& k : cases) EXPECT_EQ(k.built, k.line);
+    EXPECT_TRUE(t::Accepted("xx#ROKyy", t::RouteOK));
+    EXPECT_FALSE(t::Accepted("#RO", t::RouteOK));
+    EXPECT_FALSE(t::Accepted("", t::ResetDone));
+}
+
+// The simulated tester on a pseudo-terminal, hosted on the test's event loop.
+class TesterBoxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pty.MapToCom(5);
+        model.Attach(3, &meter);
+        port.SetTimeOut(300);
+        ASSERT_EQ(port.Open("COM5"), 1);
+    }
+    AnsiString Ask(const AnsiString& line) { return tester::Ask(&port, line); }
+
+    TPty pty;
+    TTesterModel model;
+    TIdnInstrument meter{"SIMTRON,M45,123456,1.7", true};
+    TDeviceHost host{model, pty};
+    TLineCom port;
+};
+
+TEST_F(TesterBoxTest, EveryCommandOfTheTableIsAnsweredAsStated) {
+    namespace t = tester;
+    TTesterState& s = model.State();
+    s.DigitalIn = 1;
+    s.PulsesIn = 12;
+    using Check = std::function<bool()>;
+    const struct {
+        AnsiString line;
+        const char* reply;  // the exact reply, or the acknowledgement it must contain
+        Check state;
+    } cases[] = {
+        {t::Route(3), t::RouteOK, [&] { return s.Channel == 3; }},
+        {t::Release(), t::RouteOK, [&] { return s.Channel == 0; }},
+        {t::Route(4), t::RouteOK, [&] { return s.Channel == 4; }},
+        {t::Route(0), t::RouteOK, [&] { return s.Channel == 0; }},
+        {t::DigitalQuery(), "1", nullptr},
+        {t::DigitalSet(true), t::DigitalOK, [&] { return s.DigitalOut == 1; }},
+        {t::DigitalSet(false), t::DigitalOK, [&] { return s.DigitalOut == 0; }},
+        {t::PulseQuery(), "12", nullptr},
+        {t::PulseSet(12), t::PulseOK, [&] { return s.PulseOut == 12; }},
+        {t::AnalogSet(2), t::AnalogOK, [&] { return s.Analog == 2; }},
+        {t::VoltageSet(5), t::VoltageOK, [&] { return s.Voltage == 5; }},
+        {t::ModuleSet(10, 1, 5), t::ModuleOK, [&] { return s.Module == 10 && s.Pin1 == 1 && s.Pin2 == 5; }},
+        {t::Bus(2), t::BusOK, [&] { return s.Bus == 'Z'; }},
+        {t::Bus(1), t::BusOK, [&] { return s.Bus == '1'; }},
+        {t::Generator(1, 200), t::GeneratorOK, [&] { return s.Generator[1] == 200; }},
+        {t::Load(2, 10), t::LoadOK, [&] { return s.Load[2] == 10; }},
+        {t::Supply(255), t::SupplyOK, [&] { return s.Supply == 255; }},
+        {t::Power(0, 1), t::PowerOK, [&] { return s.Power[0] == 1; }},
+        {t::Power(7, 1), t::PowerOK, [&] { return s.Power[7] == 1; }},
+        {t::QBusQuery(), "1", nullptr},
+        {t::QBusReset(), t::QBusOK, [&] { return s.QResets == 1; }},
+        {t::QBusRadioMute(true), t::QBusOK, [&] { return s.QRadioMute == 1; }},
+        {t::QBusSpeaker(true), t::QBusOK, [&] { return s.QSpeaker == 1; }},
+        {t::QBusMicrophone(true), t::QBusOK, [&] { return s.QMicrophone == 1; }},
+        {t::QBusSpeakerLevel(-10), t::QBusOK, [&] { return s.QSpeakerLevel == -10; }},
+        {t::QBusMicrophoneLevel(99), t::QBusOK, [&] { return s.QMicrophoneLevel == 99; }},
+        {t::QBusAudioFlags(0xF0), t::QBusOK, [&] { return s.QAudioFlags == 0xF0; }},
+        {t::QBusBeep(7), t::QBusOK, [&] { return s.QBeep == 7; }},
+        {t::QBusCradleID(200), t::QBusOK, [&] { return s.QCradleID == 200; }},
+        {t::QBusBoxID(), "17", nullptr},
+        {t::QBusSoftVersion(), "QB-1.07", nullptr},
+        {t::QBusDriverVersion(), "3", nullptr},
+        {t::DialQuery(), "#", nullptr},  // no capture running: only the terminator
+        {t::DialStart(), t::DialOK, [&] { return s.Capturing; }},
+        {t::DialQuery(), "0123456#", nullptr},
+        {t::DialEnd(), "#DOK", [&] { return !s.Capturing; }},
+        {t::Temperature(), "T1 24.5 C", nullptr},
+        {t::Version(), "TESTER-SIM 2.3", nullptr},
+        {t::Identify(), "LUMORA,TESTER-SIM,0001,2.3", nullptr},
+        {t::Reset(), "End Reset", [&] { return s.Power[0] == 0 && s.Generator[1] == 0 && s.DigitalIn == 1; }},
+    };
+    for (const auto& k : cases) {
+        const AnsiString reply = Ask(k.line);
+        if (std::string(k.reply).rfind("#", 0) == 0 && std::string(k.reply).size() == 4 && k.line != t::DialEnd()) {
+            EXPECT_TRUE(t::Accepted(reply, k.reply)) << k.line.str() << " -> " << reply.str();
+        } else {
+            EXPECT_EQ(reply, k.reply) << k.line.str();
+        }
+        if (k.state) {
+            EXPECT_TRUE(k.state()) << k.line.str();
+        }
+        EXPECT_EQ(port.GetLineToRead(), k.line == t::Temperature() ? 2 : (k.line == t::Version() ? 3 : 0)) << k.line.str();
+    }
+    // The multi-line replies, read as the service step reads them.
+    EXPECT_EQ(tester::AskLines(&port, t::Temperature(), t::TemperatureLines), "T1 24.5 C\r\nT2 25.0 C\r\nT3 23.8 C");
+    EXPECT_EQ(tester::AskLines(&port, t::Version(), t::VersionLines), "TESTER-SIM 2.3\r\nBOOT 1.1\r\nQBUS 1.07\r\n2026-01-15");
+    // Lock and unlock: any non-empty reply.
+    EXPECT_FALSE(Ask(t::Lock()).IsEmpty());
+    EXPECT_TRUE(s.Locked);
+    EXPECT_FALSE(Ask(t::Unlock()).IsEmpty());
+    EXPECT_FALSE(s.Locked);
+    EXPECT_EQ(Ask(t::DigitalQuery()), "1");
+    // What the box does not know.
+    EXPECT_EQ(Ask("#X"), "#ERR");
+    EXPECT_EQ(Ask("#C7"), "#ERR");
+    EXPECT_EQ(Ask("#QAL+64"), "#QERR");  // a level beyond 99
+}
+
+TEST_F(TesterBoxTest, ASelectedChannelReachesItsInstrument) {
+    TIdnInstrument plain{"MAKER,MODEL,SN1,FW2", false};
+    model.Attach(5, &plain);
+    EXPECT_TRUE(tester::Accepted(Ask(tester::Route(3)), tester::RouteOK));
+    EXPECT_EQ(Ask("*IDN?"), "SIMTRON,M45,123456,1.7");
+    EXPECT_EQ(port.ReadLine(), "=>");  // the prompt after the answer
+    EXPECT_EQ(Ask("FUNC1?"), "?>");
+    // The tester's own commands still reach the tester.
+    EXPECT_EQ(Ask(tester::DigitalQuery()), "0");
+    EXPECT_TRUE(tester::Accepted(Ask(tester::Route(5)), tester::RouteOK));
+    EXPECT_EQ(Ask("*IDN?"), "MAKER,MODEL,SN1,FW2");
+    EXPECT_EQ(port.GetLineToRead(), 0);
+    EXPECT_EQ(Ask("*RST"), "");  // the instrument's business: it says nothing
+    // A channel with nothing on it is silent.
+    Ask(tester::Route(7));
+    EXPECT_EQ(Ask("*IDN?"), "");
+    EXPECT_TRUE(tester::Accepted(Ask(tester::Release()), tester::RouteOK));
+    EXPECT_EQ(Ask("*IDN?"), "LUMORA,TESTER-SIM,0001,2.3");
+    EXPECT_EQ(meter.Heard(), (std::vector<std::string>{"*IDN?", "FUNC1?"}));
+    EXPECT_EQ(plain.Heard(), (std::vector<std::string>{"*IDN?", "*RST"}));
+}
+
+TEST_F(TesterBoxTest, FaultsPerCommand) {
+    const struct {
+        TFaultKind kind;
+        bool answered;      // a line comes within the port's time-out
+        const char* reply;  // when answered and exact
+    } cases[] = {
+        {TFaultKind::NoReply, false, ""},
+        {TFaultKind::WrongReply, true, "#ERR"},
+        {TFaultKind::LateReply, false, ""},
+        {TFaultKind::Garbage, true, nullptr},
+        {TFaultKind::CutLine, false, ""},
+    };
+    for (const auto& k : cases) {
+        model.SetFault("#G", TFault{k.kind, 500, 1});
+        const AnsiString reply = Ask(tester::Generator(1, 200));
+        EXPECT_FALSE(tester::Accepted(reply, tester::GeneratorOK)) << static_cast<int>(k.kind);
+        EXPECT_EQ(!reply.IsEmpty(), k.answered) << static_cast<int>(k.kind);
+        if (k.reply && k.answered) {
+            EXPECT_EQ(reply, k.reply);
+        }
+        if (k.kind == TFaultKind::CutLine) {
+            EXPECT_EQ(port.ReceiveBuffer(), "#G");
+        }
+        if (k.kind == TFaultKind::LateReply) {
+            EXPECT_EQ(port.ReadLine(), "#GOK");  // it comes after all
+        }
+        // The fault was for one reply: the next is sound, and other commands never were spoiled.
+        EXPECT_TRUE(tester::Accepted(Ask(tester::Generator(1, 100)), tester::GeneratorOK)) << static_cast<int>(k.kind);
+        EXPECT_EQ(model.State().Generator[1], 100);
+    }
+    // A fault for every reply of one command leaves the others alone; the release is retried.
+    model.SetFault("#R0", TFault{TFaultKind::WrongReply, 0, 0});
+    EXPECT_EQ(Ask(tester::Release()), "#ERR");
+    EXPECT_EQ(Ask(tester::Release()), "#ERR");
+    EXPECT_EQ(Ask(tester::DigitalQuery()), "0");
+    model.ClearFaults();
+    EXPECT_EQ(Ask(tester::Release()), "#ROK");
+}
+
+// A stand-in programmer that answers each byte with its complement.
+class EchoProgrammer : public TDeviceModel {
+public:
+    TOutputs OnBytes(std::string_view data) override {
+        heard += data;
+        std::string out(data);
+        for (char& c : out) c = static_cast<char>(~c);
+        return {TOutput{0, out}};
+    }
+    void OnLineSpeed(int baud) override { speeds.push_back(baud); }
+    std::string heard;
+    std::vector<int> speeds;
+};
+
+TEST_F(TesterBoxTest, LockHandsTheLineToTheProgrammerUntilUnlock) {
+    EchoProgrammer programmer;
+    model.AttachProgrammer(&programmer);
+    EXPECT_EQ(Ask(tester::Lock()), "#LOK");
+    port.SetFBaudRate(38400);
+    port.SetCharMode(true);
+    const char probe[] = {'\x1b', 'S', '\x00'};
+    EXPECT_TRUE(port.WriteChar(probe, 3));
+    char back[3] = {};
+    EXPECT_EQ(port.ReadChar(back, 3, true), 3);
+    EXPECT_EQ(std::string(back, 3), std::string("\xe4\xac\xff", 3));
+    EXPECT_EQ(port.WriteLine("#C?"), 1);  // the tester is not listening now
+    EXPECT_EQ(port.Read(5, true), std::string("\xdc\xbc\xc0\xf2\xf5", 5));
+    port.SetFBaudRate(9600);
+    port.SetCharMode(false);
+    EXPECT_EQ(Ask(tester::Unlock()), "#UNLOCKED");
+    EXPECT_EQ(programmer.heard, std::string("\x1bS\x00#C?\r\n", 8));
+    EXPECT_EQ(Ask(tester::DigitalQuery()), "0");
+    EXPECT_NE(std::find(programmer.speeds.begin(), programmer.speeds.end(), 38400), programmer.speeds.end());
+}
+
+TEST_F(TesterBoxTest, LinesAtAnotherSpeedAreNoiseToTheBox) {
+    port.SetFBaudRate(19200);
+    EXPECT_EQ(Ask(tester::DigitalQuery()), "");
+    port.SetFBaudRate(9600);
+    EXPECT_EQ(Ask(tester::DigitalQuery()), "0");
+}
+
+TEST_F(TesterBoxTest, AnAbsentQBusDeviceAcceptsNothing) {
+    model.State().QConnected = false;
+    EXPECT_EQ(Ask(tester::QBusQuery()), "0");
+    EXPECT_FALSE(tester::Accepted(Ask(tester::QBusBeep(1)), tester::QBusOK));
+    EXPECT_FALSE(tester::Accepted(Ask(tester::QBusReset()), tester::QBusOK));
+}
+
+// The host keeps the order of outputs and their delays.
+class ScriptedModel : public TDeviceModel {
+public:
+    TOutputs OnBytes(std::string_view) override { return {TOutput{60, "late\r\n"}, TOutput{0, "next\r\n"}}; }
+    int TickMs() const override { return 50; }
+    TOutputs OnTick() override { return {TOutput{0, "tick\r\n"}}; }
+};
+
+TEST(DeviceHostTest, OutputsKeepTheirOrderAndDelays) {
+    TPty pty;
+    pty.MapToCom(6);
+    ScriptedModel model;
+    TDeviceHost host(model, pty);
+    TLineCom port;
+    port.SetTimeOut(500);
+    ASSERT_EQ(port.Open("COM6"), 1);
+    WaitFor(120);
+    EXPECT_GE(port.GetLineToRead(), 2);
+    port.ClearBuffors();
+    port.WriteLine("go");
+    std::vector<std::string> got;
+    const auto t0 = TickCount64();
+    while (got.size() < 4 && TickCount64() - t0 < 400) {
+        const AnsiString l = port.ReadLine();
+        if (!l.IsEmpty()) got.push_back(l.str());
+    }
+    // "late" comes no earlier than 60 ms, "next" right behind it; ticks in between keep going.
+    const auto late = std::find(got.begin(), got.end(), "late");
+    ASSERT_NE(late, got.end());
+    ASSERT_NE(late + 1, got.end());
+    EXPECT_EQ(*(late + 1), "next");
+    EXPECT_NE(host.Received().find("go\r\n"), std::string::npos);
+    EXPECT_EQ(host.LineSpeed(), 9600);
+}
+
+}  // namespace
