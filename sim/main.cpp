@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "gps/GpsMain.h"
 #include "tester/TesterModel.h"
 
 namespace {
@@ -16,6 +17,7 @@ struct TSimDevice {
 
 const TSimDevice kDevices[] = {
     {"tester", "the tester box with instruments on its channels", lumora::sim::RunTester},
+    {"gps", "a GPS receiver sending NMEA 0183 along a track under a moving sky", lumora::sim::RunGps},
 };
 
 void Usage() {
