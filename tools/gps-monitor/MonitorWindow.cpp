@@ -1,0 +1,209 @@
+#include "MonitorWindow.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QPainter>
+#include <QStatusBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdlib>
+
+namespace lumora::gpsmonitor {
+
+TViewWidget::TViewWidget(TGps_NMEA& gps, TKind kind, QWidget* parent) : QWidget(parent), gps_(gps), kind_(kind) {
+    setMinimumSize(kind == TKind::Bars ? QSize(320, 120) : QSize(240, 240));
+}
+
+void TViewWidget::resizeEvent(QResizeEvent*) {
+    // A new image and canvas of the new size, handed to the component, redrawn at once.
+    if (kind_ == TKind::Bars)
+        gps_.SetBarCanvas(nullptr, 0, 0);
+    else
+        gps_.SetSkyCanvas(nullptr, 0, 0);
+    canvas_.reset();
+    // The sky plot fills its canvas: a square one keeps the disc round.
+    const QSize size = kind_ == TKind::Bars ? this->size() : QSize(std::min(width(), height()), std::min(width(), height()));
+    image_ = QImage(size, QImage::Format_RGB32);
+    image_.fill(ColorToQColor(clBtnFace));
+    canvas_ = std::make_unique<TCanvas>(&image_);
+    if (kind_ == TKind::Bars) {
+        gps_.SetBarCanvas(canvas_.get(), size.width(), size.height());
+        gps_.DisplayBar();
+    } else {
+        gps_.SetSkyCanvas(canvas_.get(), size.width(), size.height());
+        gps_.DisplaySky();
+    }
+}
+
+void TViewWidget::paintEvent(QPaintEvent*) {
+    if (canvas_) canvas_->Release();  // finish the component's drawing before showing it
+    QPainter p(this);
+    p.drawImage((width() - image_.width()) / 2, (height() - image_.height()) / 2, image_);
+}
+
+QLabel* TMonitorWindow::AddValue(QFormLayout* form, const QString& caption) {
+    auto* value = new QLabel("-");
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont f = value->font();
+    f.setFamily("monospace");
+    value->setFont(f);
+    form->addRow(caption, value);
+    return value;
+}
+
+TMonitorWindow::TMonitorWindow(const QString& port, int baud) {
+    setWindowTitle("Lumora GPS monitor");
+    auto* central = new QWidget;
+    auto* outer = new QVBoxLayout(central);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel("Port:"));
+    port_ = new QLineEdit(port);
+    port_->setToolTip("COM1..COM8, or a device path such as /dev/ttyUSB0");
+    top->addWidget(port_);
+    top->addWidget(new QLabel("Baud:"));
+    baud_ = new QSpinBox;
+    baud_->setRange(110, 256000);
+    baud_->setValue(baud);
+    top->addWidget(baud_);
+    connect_ = new QPushButton("Connect");
+    top->addWidget(connect_);
+    top->addStretch();
+    outer->addLayout(top);
+
+    auto* body = new QHBoxLayout;
+    auto* posBox = new QGroupBox("Position");
+    auto* form = new QFormLayout(posBox);
+    latitude_ = AddValue(form, "Latitude");
+    longitude_ = AddValue(form, "Longitude");
+    altitude_ = AddValue(form, "Altitude (m)");
+    time_ = AddValue(form, "Time (UTC)");
+    date_ = AddValue(form, "Date");
+    fix_ = AddValue(form, "Fix");
+    navigation_ = AddValue(form, "Navigation");
+    status_ = AddValue(form, "Status");
+    mode_ = AddValue(form, "Mode");
+    dops_ = AddValue(form, "PDOP / HDOP / VDOP");
+    speed_ = AddValue(form, "Speed (kn / km/h)");
+    course_ = AddValue(form, "Course");
+    satellites_ = AddValue(form, "Satellites used / in view");
+    body->addWidget(posBox);
+
+    auto* satBox = new QGroupBox("Satellites");
+    auto* satLayout = new QVBoxLayout(satBox);
+    table_ = new QTableWidget(0, 5);
+    table_->setHorizontalHeaderLabels({"PRN", "Elev.", "Azim.", "C/N0", "Used"});
+    table_->verticalHeader()->hide();
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setMinimumWidth(260);
+    satLayout->addWidget(table_);
+    body->addWidget(satBox);
+
+    auto* viewBox = new QGroupBox("Signal and sky");
+    auto* viewLayout = new QVBoxLayout(viewBox);
+    bars_ = new TViewWidget(gps_, TViewWidget::TKind::Bars);
+    sky_ = new TViewWidget(gps_, TViewWidget::TKind::Sky);
+    viewLayout->addWidget(bars_, 1);
+    viewLayout->addWidget(sky_, 2);
+    body->addWidget(viewBox, 1);
+    outer->addLayout(body, 1);
+    setCentralWidget(central);
+
+    frame_ = new QLabel;
+    statusBar()->addWidget(frame_, 1);
+
+    timer_.SetEnabled(false);
+    gps_.SetPortRS(&com_);
+    gps_.SetTimer(&timer_);
+    gps_.OnFrameComplete = [this](TObject*, const AnsiString& frame) {
+        ++frames_;
+        frame_->setText(QString("%1 sentences   last: %2").arg(frames_).arg(frame.ToQString()));
+    };
+    gps_.OnPositionChange = [this](TObject*) { ShowPosition(); };
+    gps_.OnFrameGPGSA = [this](TObject*, const AnsiString&) { ShowPosition(); };
+    gps_.OnFrameGPVTG = [this](TObject*, const AnsiString&) { ShowPosition(); };
+    // The component has drawn both views by the time the GSV sentence's own event fires.
+    gps_.OnSatelitaChangeComplete = [this](TObject*) { ShowSatellites(); };
+    gps_.OnFrameGPGSV = [this](TObject*, const AnsiString&) {
+        bars_->update();
+        sky_->update();
+    };
+
+    connect(connect_, &QPushButton::clicked, this, [this] {
+        if (gps_.Enabled())
+            Disconnect();
+        else
+            Connect();
+    });
+    resize(1100, 620);
+}
+
+bool TMonitorWindow::Connect() {
+    QString port = port_->text().trimmed();
+    if (port.startsWith('/')) {
+        // A device path: give it a port name of its own for this process.
+        qputenv("LUMORA_COM8", port.toLocal8Bit());
+        port = "COM8";
+    }
+    com_.SetFNazwa(AnsiString::FromQString(port));
+    com_.SetBaudRate(baud_->value());
+    gps_.SetEnable(true);
+    if (!gps_.Enabled()) {
+        const QString why = com_.LastErrorText().IsEmpty() ? "the port cannot be opened" : com_.LastErrorText().ToQString();
+        statusBar()->showMessage(why);
+        QMessageBox::warning(this, windowTitle(), why);
+        return false;
+    }
+    connect_->setText("Disconnect");
+    port_->setEnabled(false);
+    baud_->setEnabled(false);
+    frame_->setText(QString("listening on %1").arg(QString::fromStdString(com_.DevicePath())));
+    return true;
+}
+
+void TMonitorWindow::Disconnect() {
+    gps_.SetEnable(false);
+    connect_->setText("Connect");
+    port_->setEnabled(true);
+    baud_->setEnabled(true);
+}
+
+void TMonitorWindow::ShowPosition() {
+    latitude_->setText(gps_.GetLatitude().ToQString());
+    longitude_->setText(gps_.GetLongitude().ToQString());
+    altitude_->setText(QString("%1 (geoid %2)").arg(gps_.GetAltitude().ToQString(), gps_.GetGeoAltitude().ToQString()));
+    time_->setText(gps_.GetTime().ToQString());
+    date_->setText(gps_.GetData().ToQString());
+    fix_->setText(gps_.GetGpsFix().ToQString());
+    navigation_->setText(gps_.GetNavigationMode().ToQString());
+    status_->setText(gps_.GetStatus().ToQString());
+    mode_->setText(gps_.GetMode().ToQString());
+    dops_->setText(QString("%1 / %2 / %3").arg(gps_.GetPDOP().ToQString(), gps_.GetHDOP().ToQString(), gps_.GetVDOP().ToQString()));
+    speed_->setText(QString("%1 / %2").arg(gps_.GetSOGN().ToQString(), gps_.GetSOGK().ToQString()));
+    course_->setText(gps_.GetCOG().ToQString() + QString::fromUtf8("°"));
+    satellites_->setText(QString("%1 / %2").arg(gps_.SatUsed()).arg(gps_.SatView()));
+}
+
+void TMonitorWindow::ShowSatellites() {
+    table_->setRowCount(0);
+    for (int prn = 1; prn <= TGps_NMEA::SatelliteCount; ++prn) {
+        const TSatelita* s = gps_.GetSatelita(prn);
+        if (!s->View() && !s->Used()) continue;
+        const int row = table_->rowCount();
+        table_->insertRow(row);
+        const QString cells[5] = {QString::number(s->ID()), QString::number(s->Elevation()), QString::number(s->Azimuth()),
+                                  QString::number(s->CN()), s->Used() ? "yes" : ""};
+        for (int c = 0; c < 5; ++c) {
+            auto* item = new QTableWidgetItem(cells[c]);
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            table_->setItem(row, c, item);
+        }
+    }
+    ShowPosition();
+}
+
+}  // namespace lumora::gpsmonitor
