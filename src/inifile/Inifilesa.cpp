@@ -70,8 +70,9 @@ void TIniFileSA::TSection::Index() {
 }
 
 TIniFileSA::TIniFileSA(const AnsiString& FileName) : FFileName(FileName) {
+    if (FFileName.IsEmpty()) return;
     QFile file(FFileName.ToQString());
-    if (file.open(QIODevice::ReadOnly)) {
+    if (file.exists() && file.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = file.readAll();
         SetText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     }
@@ -131,6 +132,10 @@ std::string TIniFileSA::GetText() const {
 
 bool TIniFileSA::UpdateFile() {
     if (!FModified) return true;
+    if (FFileName.IsEmpty()) {
+        errorText_ = "Nie można zapisać pliku: brak nazwy pliku"_ansi;
+        return false;
+    }
     const std::string text = GetText();
     // QSaveFile writes a temporary file beside the target, flushes it to disk on commit and
     // renames it over the target: a crash at any point leaves the old file or the new one.
