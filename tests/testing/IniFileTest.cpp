@@ -228,21 +228,33 @@ TEST_F(IniFileTest, AnInterruptedSaveLeavesTheOldFile) {
     int sawOld = 0, sawNew = 0;
     for (int round = 0; round < 12; ++round) {
         Put("p.ini", old);
+        int saved[2];
+        ASSERT_EQ(pipe(saved), 0);
         const pid_t child = fork();
         if (child == 0) {
-            // Saves the big text over and over until killed.
+            // Saves the big text over and over until killed; says when the first save is done.
+            close(saved[0]);
             TIniFileSA ini(Path("p.ini"));
             ini.SetText(fresh);
-            for (;;) {
+            for (bool first = true;; first = false) {
                 ini.WriteString("S1", "Key1", "value 1");
                 ini.UpdateFile();
+                if (first) [[maybe_unused]] auto n = write(saved[1], "s", 1);
             }
         }
         ASSERT_GT(child, 0);
-        usleep(static_cast<useconds_t>(1000 + round * 2500));
+        close(saved[1]);
+        // Odd rounds kill during a later save over a saved file, even ones early, during any
+        // save (or before the first).
+        if (round % 2) {
+            char c;
+            ASSERT_EQ(read(saved[0], &c, 1), 1);
+        }
+        usleep(static_cast<useconds_t>(500 + round * 1500));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
+        close(saved[0]);
         const std::string now = Slurp("p.ini");
         ASSERT_TRUE(now == old || now == fresh) << "round " << round << ": " << now.size() << " bytes";
         (now == old ? sawOld : sawNew)++;
@@ -253,7 +265,7 @@ TEST_F(IniFileTest, AnInterruptedSaveLeavesTheOldFile) {
             EXPECT_EQ(check.ReadString("S1", "Key1", ""), "value 1");
         }
     }
-    EXPECT_GT(sawNew, 0) << "no save completed in any round: the test proves nothing";
+    EXPECT_GE(sawNew, 6);
 }
 
 }  // namespace
