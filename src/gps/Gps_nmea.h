@@ -115,6 +115,7 @@ class TGps_NMEA : public TComponent {
     Q_PROPERTY(lumora::TCom* PortRS READ PortRS WRITE SetPortRS)
     Q_PROPERTY(lumora::TTimer* Timer READ Timer WRITE SetTimer)
     Q_PROPERTY(QString Frame READ QFrame)
+    Q_PROPERTY(QString FrameClear READ QFrameClear)
     Q_PROPERTY(bool Enabled READ Enabled WRITE SetEnable)
     Q_PROPERTY(QString Longitude READ QLongitude)
     Q_PROPERTY(QString Latitude READ QLatitude)
@@ -267,6 +268,7 @@ private:
     void UnbindTimer();
 
     QString QFrame() const { return FFrame.ToQString(); }
+    QString QFrameClear() { return GetFrame().ToQString(); }
     QString QLongitude() const { return GetLongitude().ToQString(); }
     QString QLatitude() const { return GetLatitude().ToQString(); }
     QString QAltitude() const { return GetAltitude().ToQString(); }

@@ -315,6 +315,12 @@ TEST(GpsDecode, FrameAndFrameClear) {
     EXPECT_EQ(g.GetFrame().str(), Nmea("GPVTG,054.7,T,034.4,M,005.5,N,010.2,K"));
     EXPECT_FALSE(g.NewFrame());
     EXPECT_EQ(g.Frame().str(), Nmea("GPVTG,054.7,T,034.4,M,005.5,N,010.2,K"));
+    // The same through the published properties.
+    g.Receive(Line("GPVTG,054.8,T,034.4,M,005.5,N,010.2,K"));
+    EXPECT_TRUE(g.NewFrame());
+    EXPECT_EQ(g.property("FrameClear").toString().toStdString(), Nmea("GPVTG,054.8,T,034.4,M,005.5,N,010.2,K"));
+    EXPECT_FALSE(g.NewFrame());
+    EXPECT_EQ(g.property("CourseOverGround").toString(), "54.8");
 }
 
 TEST(GpsSatelita, SettersClamp) {
