@@ -1,9 +1,12 @@
 // lumora-sim <device> [options]: runs one simulated device on a pseudo-terminal and prints the
 // port's path. One line per device below.
-#include <QCoreApplication>
+#include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
+#include "board/BoardMain.h"
 #include "gps/GpsMain.h"
 #include "tester/TesterModel.h"
 
@@ -13,11 +16,13 @@ struct TSimDevice {
     const char* Name;
     const char* Help;
     int (*Run)(int argc, char** argv);
+    bool Gui = false;  // may show a window (on the offscreen platform when there is no display)
 };
 
 const TSimDevice kDevices[] = {
     {"tester", "the tester box with instruments on its channels", lumora::sim::RunTester},
     {"gps", "a GPS receiver sending NMEA 0183 along a track under a moving sky", lumora::sim::RunGps},
+    {"board", "the 32x5 LED display board", lumora::sim::RunBoard, true},
 };
 
 void Usage() {
@@ -32,9 +37,18 @@ int main(int argc, char** argv) {
         Usage();
         return argc < 2 ? 2 : 0;
     }
-    QCoreApplication app(argc, argv);
-    for (const TSimDevice& d : kDevices)
-        if (!std::strcmp(argv[1], d.Name)) return d.Run(argc - 2, argv + 2);
+    for (const TSimDevice& d : kDevices) {
+        if (std::strcmp(argv[1], d.Name) != 0) continue;
+        std::unique_ptr<QCoreApplication> app;
+        if (d.Gui) {
+            if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+                setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            app = std::make_unique<QApplication>(argc, argv);
+        } else {
+            app = std::make_unique<QCoreApplication>(argc, argv);
+        }
+        return d.Run(argc - 2, argv + 2);
+    }
     std::fprintf(stderr, "lumora-sim: unknown device '%s'\n", argv[1]);
     Usage();
     return 2;

@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "board/BoardMain.h"
 #include "board/BoardSim.h"
 
 namespace lumora::sim {
@@ -67,14 +68,11 @@ bool HasDisplay() {
 }  // namespace
 
 int RunBoard(int argc, char** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QStringList args{"lumora-sim board"};
+    for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     QCommandLineParser p;
     p.setApplicationDescription("The LED display board on a pseudo-terminal.");
     p.addHelpOption();
-    p.addPositionalArgument("board", "the device");
     p.addOption({"link", "Create a symbolic link to the port at PATH.", "PATH"});
     p.addOption({"auto-edit", "Enter edit mode by itself MS after start and after each message.", "MS"});
     p.addOption({"no-window", "Show the matrix in the terminal even with a display."});
@@ -84,7 +82,7 @@ int RunBoard(int argc, char** argv) {
     p.addOption({"late-echo", "Fault: echo the character at position N late.", "N"});
     p.addOption({"no-end", "Fault: never answer the end marker."});
     p.addOption({"garbage", "Fault: babble random bytes."});
-    p.process(app);
+    p.process(args);
 
     TBoardFaults faults;
     faults.NeverAnnounce = p.isSet("never-announce");
@@ -136,7 +134,7 @@ int RunBoard(int argc, char** argv) {
                     TBoardModel::FrameToText(m.RenderFrom(0), "#", ".").c_str());
         std::fflush(stdout);
     });
-    const int rc = app.exec();
+    const int rc = QCoreApplication::exec();
     RestoreTerm();
     return rc;
 }
