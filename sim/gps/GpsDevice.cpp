@@ -16,9 +16,14 @@ TGpsDevice::TGpsDevice(const TGpsOptions& options, std::int64_t startUtcMs) : mo
 TOutputs TGpsDevice::OnTick() {
     // After a stall every epoch that is due goes out at once rather than drifting behind.
     TOutputs out;
+    const bool heard = !unread_ || unread_() <= UnheardLimit;
     while (model_.NextEpochUtcMs() <= UtcNowMs()) {
         std::string bytes = model_.NextEpoch();
         ++epochs_;
+        if (!heard) {
+            ++unheard_;
+            continue;
+        }
         if (!bytes.empty()) out.push_back(TOutput{0, std::move(bytes)});
     }
     return out;

@@ -3,6 +3,7 @@
 // goes out, stamped with its UTC time. Commands sent to the receiver are taken and ignored.
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "core/DeviceHost.h"
@@ -26,10 +27,19 @@ public:
 
     TGpsReceiverModel& Model() { return model_; }
     int Epochs() const { return epochs_; }
+    int EpochsUnheard() const { return unheard_; }
+
+    // How many bytes wait unread at the listener's end. When more than a few seconds' worth
+    // wait, nobody listens: epochs then go nowhere, as on a real line, instead of piling up
+    // and arriving late once someone opens the port.
+    void SetUnread(std::function<int()> unread) { unread_ = std::move(unread); }
+    static constexpr int UnheardLimit = 4096;
 
 private:
     TGpsReceiverModel model_;
+    std::function<int()> unread_;
     int epochs_ = 0;
+    int unheard_ = 0;
 };
 
 }  // namespace lumora::sim

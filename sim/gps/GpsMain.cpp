@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QObject>
 #include <QTimer>
+#include <sys/ioctl.h>
+
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -91,6 +93,10 @@ int RunGps(int argc, char** argv) {
 
     TPty pty;
     TGpsDevice device(options);
+    device.SetUnread([&pty] {
+        int waiting = 0;
+        return ::ioctl(pty.NearFd(), FIONREAD, &waiting) == 0 ? waiting : 0;
+    });
     TDeviceHost host(device, pty);
     if (!link.empty() && !pty.LinkAs(link)) {
         std::fprintf(stderr, "cannot create the link %s\n", link.c_str());

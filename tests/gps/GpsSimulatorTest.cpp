@@ -124,6 +124,21 @@ TEST(GpsSimulator, FaultsNeverReachTheDecodedValues) {
     EXPECT_GT(sets, epochs / 2);
 }
 
+TEST(GpsSimulator, EpochsDueAreSentAtOnceUnlessNobodyListens) {
+    int unread = 0;
+    TGpsDevice device(TGpsOptions{}, UtcNowMs() / 1000 * 1000 - 3000);
+    device.SetUnread([&unread] { return unread; });
+    const TOutputs sent = device.OnTick();
+    EXPECT_GE(sent.size(), 3u) << "three seconds behind: every due epoch at once";
+    EXPECT_EQ(device.EpochsUnheard(), 0);
+    unread = TGpsDevice::UnheardLimit + 1;
+    TGpsDevice deaf(TGpsOptions{}, UtcNowMs() / 1000 * 1000 - 3000);
+    deaf.SetUnread([&unread] { return unread; });
+    EXPECT_TRUE(deaf.OnTick().empty());
+    EXPECT_GE(deaf.EpochsUnheard(), 3);
+    EXPECT_GT(deaf.Model().NextEpochUtcMs(), UtcNowMs() - 1000) << "the unheard epochs are gone, not queued";
+}
+
 TEST(GpsSimulator, TheComponentFollowsTheSimulatorLive) {
     TPty pty;
     pty.MapToCom(6);
