@@ -23,7 +23,7 @@ std::string_view TrimView(std::string_view t) {
 // empty fields, so a conversion that fails must cost nothing: no exception, no allocation.
 bool TryFloat(std::string_view text, double& out) {
     std::string_view t = TrimView(text);
-    if (t.empty() || t.size() > 64) return false;
+    if (t.empty() || t.size() > 64) return false;  // no receiver sends a number this long
     char buf[64];
     for (std::size_t i = 0; i < t.size(); ++i) buf[i] = t[i] == DecimalSeparator ? '.' : t[i];
     double v = 0;
@@ -88,6 +88,11 @@ long long Units(double v, double perUnit) {
     return static_cast<long long>(x);
 }
 
+const AnsiString& Degree() {
+    static const AnsiString d = "°"_ansi;
+    return d;
+}
+
 // Degrees as ddd°mm'ss.ssss" (degree digits given). The value is rounded to the shown tenths of
 // milliseconds of arc first, so that 59.99996 seconds reads as the next minute and never as 60.
 AnsiString DegreesText(double degrees, int degreeDigits) {
@@ -98,18 +103,13 @@ AnsiString DegreesText(double degrees, int degreeDigits) {
     std::snprintf(buf, sizeof buf, "%0*lld", degreeDigits, deg);
     char tail[64];
     std::snprintf(tail, sizeof tail, "%02lld'%02lld.%04lld\"", min, sec / 10000, sec % 10000);
-    return AnsiString(buf) + "°"_ansi + WithSeparator(tail);
+    return AnsiString(buf) + Degree() + WithSeparator(tail);
 }
 
 AnsiString TwoDigits(long long v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%02lld", v);
     return AnsiString(buf);
-}
-
-const AnsiString& Degree() {
-    static const AnsiString d = "°"_ansi;
-    return d;
 }
 
 }  // namespace
