@@ -126,7 +126,11 @@ TEST(ComponentTest, OwnerOwnsAndReferencesAreToldOfRemoval) {
 TEST(PaletteTest, RegisterAllFillsThePages) {
     RegisterAll();
     const auto pages = TPalette::Instance().Pages();
-    EXPECT_NE(std::find(pages.begin(), pages.end(), AnsiString("Pelvane")), pages.end());
+    EXPECT_EQ(pages, (std::vector<AnsiString>{"Pelvane", "Quorvel"}));
+    const auto pelvane = TPalette::Instance().ClassesOn("Pelvane");
+    for (const char* cls : {"TCom", "TLineCom", "TGps_NMEA", "TCRC", "TUnitID"})
+        EXPECT_NE(std::find(pelvane.begin(), pelvane.end(), AnsiString(cls)), pelvane.end()) << cls;
+    EXPECT_EQ(TPalette::Instance().ClassesOn("Quorvel").size(), 4u);
     const TComponentClass* com = TPalette::Instance().Find("TCom");
     ASSERT_NE(com, nullptr);
     TComponent owner;
