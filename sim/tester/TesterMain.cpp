@@ -27,7 +27,8 @@ void Usage() {
     std::printf(
         "usage: lumora-sim tester [options]\n"
         "  --link PATH             make PATH a symbolic link to the port\n"
-        "  --baud N                the tester's line speed (9600)\n"
+        "  --baud N                the tester's line speed (9600); bytes sent at another speed\n"
+        "                          are noise to it, as on a real line\n"
         "  --delay MS              wait before every reply (0)\n"
         "  --instrument CH=IDN     instrument on channel CH (1..9) answering *IDN? with IDN\n"
         "  --prompt-instrument CH=IDN   the same, with a \"=>\" prompt line after each answer\n"
@@ -120,12 +121,8 @@ int RunTester(int argc, char** argv) {
         return 1;
     }
     TDeviceHost host(model, pty);
-    if (verbose) {
-        QObject::connect(new QSocketNotifier(pty.FarFd(), QSocketNotifier::Read, &host), &QSocketNotifier::activated, &host, [&] {
-            static std::size_t shown = 0;
-            for (; shown < model.Lines().size(); ++shown) std::fprintf(stderr, "tester < %s\n", model.Lines()[shown].c_str());
-        });
-    }
+    if (verbose)
+        model.OnLine = [](int channel, const std::string& line) { std::fprintf(stderr, "tester[%d] < %s\n", channel, line.c_str()); };
     std::printf("%s\n", (link.empty() ? pty.Path() : link).c_str());
     std::fflush(stdout);
 

@@ -257,7 +257,9 @@ TOutputs TTesterModel::Spoil(const std::string& head, std::vector<std::string> r
 TOutputs TTesterModel::Line(const std::string& line) {
     // While a channel is selected, everything but the tester's own "#" commands is the
     // instrument's.
-    if (state_.Channel != 0 && line[0] != '#') {
+    const bool routed = state_.Channel != 0 && line[0] != '#';
+    if (OnLine) OnLine(routed ? state_.Channel : 0, line);
+    if (routed) {
         const auto it = instruments_.find(state_.Channel);
         return it == instruments_.end() ? TOutputs{} : it->second->OnBytes(line + "\r\n");
     }
@@ -293,6 +295,7 @@ TOutputs TTesterModel::OnBytes(std::string_view data) {
     if (state_.Locked) return Locked(data);
     // Bytes sent at another speed reach the box as framing noise.
     if (speed_ != 0 && speed_ != state_.Baud) {
+        if (OnLine) OnLine(-1, std::to_string(data.size()) + " bytes at " + std::to_string(speed_) + " baud: noise");
         partial_.clear();
         return {};
     }

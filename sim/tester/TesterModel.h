@@ -4,6 +4,7 @@
 // ("#R" + digit), hands the line to a device programmer between "#L1" and "#UNLOCK_TESTER", and
 // can be told to misbehave per command (silence, a wrong, late, garbled or cut reply).
 
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -88,6 +89,9 @@ public:
     static std::string Head(const std::string& line);
     // Every line the tester itself took (not those passed to an instrument).
     const std::vector<std::string>& Lines() const { return lines_; }
+    // Told of every line that arrives, with the channel it goes to (0: the tester itself; -1:
+    // bytes sent at another speed, which the box cannot read).
+    std::function<void(int channel, const std::string& line)> OnLine;
 
     TOutputs OnBytes(std::string_view data) override;
     void OnLineSpeed(int baud) override;
