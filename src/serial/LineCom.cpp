@@ -199,12 +199,17 @@ bool TLineCom::ClearBuffors() {
 // ---- reception -----------------------------------------------------------------------------
 
 void TLineCom::TimerEvent(TObject*) {
-    if (busy_ || !device_.IsOpen()) return;
+    // In character mode the bytes are the caller's: a timer left running by Open must not take them.
+    if (busy_ || FCharMode || !device_.IsOpen()) return;
     busy_ = true;
+    // Cleared however the pass ends, also when a handler throws through it.
+    struct TBusy {
+        bool& flag;
+        ~TBusy() { flag = false; }
+    } busy{busy_};
     const int waiting = device_.InQueue();
     if (waiting <= 0) {
         if (waiting < 0) lastErrorText_ = device_.ErrorText();
-        busy_ = false;
         return;
     }
     std::string bytes(static_cast<std::size_t>(waiting), '\0');
@@ -220,7 +225,6 @@ void TLineCom::TimerEvent(TObject*) {
         }
         if (!line.IsEmpty()) lines_.push_back(line);
     }
-    busy_ = false;
 }
 
 AnsiString TLineCom::ReadLine() {

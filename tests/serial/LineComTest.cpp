@@ -329,6 +329,16 @@ TEST_F(LineComTest, CharacterModeReadsRawBytes) {
     EXPECT_EQ(port.ReadLine(), "back");
 }
 
+TEST_F(LineComTest, OpeningInCharacterModeLeavesTheBytesToTheCaller) {
+    port.SetTimeOut(100);
+    port.SetCharMode(true);
+    ASSERT_TRUE(OpenPort());
+    pty.Write("raw\r\n");
+    WaitFor(40);  // the timer that Open started has had its passes
+    EXPECT_EQ(port.Read(5, true), "raw\r\n");
+    EXPECT_EQ(port.GetLineToRead(), 0);
+}
+
 TEST_F(LineComTest, SpeedChangesWhileOpenApplyAtOnce) {
     ASSERT_TRUE(OpenPort());
     for (int baud : {110, 2400, 14400, 38400, 56000, 128000, 256000, 9600}) {
