@@ -288,3 +288,59 @@ TEST(DeviceHostTest, OutputsKeepTheirOrderAndDelays) {
 }
 
 }  // namespace
+
+namespace {
+
+// The device logic alone, fed the way a line delivers bytes: in arbitrary pieces.
+std::string Replies(const TOutputs& outputs) {
+    std::string all;
+    for (const TOutput& o : outputs) all += o.Bytes;
+    return all;
+}
+
+TEST(TesterModelTest, LinesMayArriveInAnyPieces) {
+    TTesterModel model;
+    model.OnLineSpeed(9600);
+    EXPECT_EQ(Replies(model.OnBytes("#C")), "");
+    EXPECT_EQ(Replies(model.OnBytes("?\r")), "0\r\n");
+    EXPECT_EQ(Replies(model.OnBytes("\n#P?\r\n#Z01\r\n")), "0\r\n#ZOK\r\n");
+    EXPECT_EQ(Replies(model.OnBytes("#B1\n#BZ\r")), "#BOK\r\n#BOK\r\n");
+    EXPECT_EQ(model.State().Bus, 'Z');
+    EXPECT_EQ(model.Lines(), (std::vector<std::string>{"#C?", "#P?", "#Z01", "#B1", "#BZ"}));
+}
+
+TEST(TesterModelTest, TheReleaseMayBeSplitAcrossReads) {
+    TTesterModel model;
+    EchoProgrammer programmer;
+    model.AttachProgrammer(&programmer);
+    EXPECT_EQ(Replies(model.OnBytes("#L1\r\nAB")), "#LOK\r\n" + std::string("\xbe\xbd", 2));
+    model.OnBytes("#UNLOCK_TE");
+    EXPECT_TRUE(model.State().Locked);
+    EXPECT_EQ(Replies(model.OnBytes("STER\r\n#C?\r\n")), "#UNLOCKED\r\n0\r\n");
+    EXPECT_FALSE(model.State().Locked);
+    EXPECT_EQ(programmer.heard.substr(0, 2), "AB");
+    // Without a programmer the locked line is simply not the tester's.
+    TTesterModel alone;
+    EXPECT_EQ(Replies(alone.OnBytes("#L1\r\n#C?\r\n")), "#LOK\r\n");
+    EXPECT_EQ(Replies(alone.OnBytes("#UNLOCK_TESTER\r\n")), "#UNLOCKED\r\n");
+}
+
+TEST(TesterModelTest, RepliesWaitTheirDelays) {
+    TTesterModel model;
+    model.State().ReplyDelayMs = 7;
+    model.State().ResetMs = 40;
+    TOutputs out = model.OnBytes("#C?\r\n");
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].DelayMs, 7);
+    out = model.OnBytes("*RST\r\n");
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].DelayMs, 47);
+    EXPECT_EQ(model.State().ReplyDelayMs, 7);  // the simulation's own settings survive a reset
+    model.SetFault("#WER?", TFault{TFaultKind::LateReply, 900, 0});
+    out = model.OnBytes("#WER?\r\n");
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[0].DelayMs, 907);
+    EXPECT_EQ(out[3].DelayMs, 0);
+}
+
+}  // namespace
