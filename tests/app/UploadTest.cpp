@@ -187,7 +187,9 @@ TEST_F(UploadTest, HeadlessEntryUploadsAndReportsByExitCode) {
     const Case cases[] = {{"stored", {}, 0, ""}, {"wrong echo", wrong, 1, "Bląd transmisji, sprobuj jeszcze raz"}};
     for (const auto& c : cases) {
         TBoardSim board(c.faults);
-        board.SetAutoEdit(0);
+        // As an operator would: after the prompt shows, not while the program is still opening
+        // (and purging) the port.
+        board.SetAutoEdit(300);
         board.Pty().MapToCom(2);
         QProcess proc;
         proc.start(LUMORA_PROGRAM, {"--send", QString::fromUtf8("Łódź!"), "--port", "com2"});
