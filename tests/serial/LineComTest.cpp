@@ -3,9 +3,11 @@
 
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QVariant>
 
 #include "core/Pty.h"
 #include "platform/Application.h"
+#include "platform/Palette.h"
 #include "platform/SerialLine.h"
 #include "serial/LineCom.h"
 
@@ -425,6 +427,21 @@ TEST_F(LineComTest, DelayKeepsTheLineTimerRunning) {
     pty.Write("quick\r\n");
     port.Delay(40);
     EXPECT_EQ(port.GetLineToRead(), 1);
+}
+
+TEST(LineComRegisterTest, RegistersOnThePelvanePage) {
+    LineCom::Register();
+    const auto classes = TPalette::Instance().ClassesOn("Pelvane");
+    EXPECT_NE(std::find(classes.begin(), classes.end(), AnsiString("TLineCom")), classes.end());
+    const TComponentClass* cls = TPalette::Instance().Find("TLineCom");
+    ASSERT_NE(cls, nullptr);
+    TComponent owner;
+    auto* created = qobject_cast<TLineCom*>(cls->Create(&owner));
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->Owner(), &owner);
+    EXPECT_EQ(created->property("TimeOut").toInt(), 1000);
+    EXPECT_TRUE(created->setProperty("PortName", QString("com2")));
+    EXPECT_EQ(created->PortName(), "COM2");
 }
 
 }  // namespace

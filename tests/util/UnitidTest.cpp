@@ -10,6 +10,7 @@
 #include "inifile/Inifilesa.h"
 #include "platform/Application.h"
 #include "platform/Canvas.h"
+#include "platform/Palette.h"
 #include "serial/LineCom.h"
 #include "util/Unitid.h"
 
@@ -363,6 +364,20 @@ TEST(CanvasTest, ColoursAreBlueGreenRed) {
     EXPECT_EQ(QColorToColor(QColor(1, 2, 3)), RGB(1, 2, 3));
     EXPECT_EQ(RGB(1, 2, 3), 0x030201);
     EXPECT_EQ(ColorToQColor(clNone).alpha(), 0);
+}
+
+TEST(UnitIdTest, RegistersOnThePelvanePage) {
+    Unitid::Register();
+    const TComponentClass* cls = TPalette::Instance().Find("TUnitID");
+    ASSERT_NE(cls, nullptr);
+    const auto classes = TPalette::Instance().ClassesOn("Pelvane");
+    EXPECT_NE(std::find(classes.begin(), classes.end(), AnsiString("TUnitID")), classes.end());
+    TComponent owner;
+    auto* id = qobject_cast<TUnitID*>(cls->Create(&owner));
+    ASSERT_NE(id, nullptr);
+    id->setProperty("Nazwa", QString::fromUtf8("Łódź"));
+    EXPECT_EQ(id->Nazwa(), "Łódź"_ansi);
+    EXPECT_EQ(id->property("ID").toString(), QString::fromUtf8("Łódź, , , "));
 }
 
 }  // namespace
