@@ -189,8 +189,10 @@ bool TLineCom::Close() {
 
 bool TLineCom::ClearBuffors() {
     if (!device_.IsOpen()) return true;
-    device_.Drain(LineMs(0, FBaudRate));
-    device_.Purge(true, true);
+    // Output is flushed, not thrown away: only what could not leave is purged. (A pseudo-terminal
+    // reports an empty output queue while the far end has not read it, and a purge would lose it.)
+    const bool drained = device_.Drain(LineMs(0, FBaudRate));
+    device_.Purge(true, !drained);
     cutter_.Clear();
     lines_.clear();
     return true;
@@ -246,8 +248,8 @@ AnsiString TLineCom::ReadLine() {
 
 bool TLineCom::WriteBytes(const char* data, int len) {
     if (!device_.IsOpen()) return false;
-    device_.Drain(LineMs(0, FBaudRate));
-    device_.Purge(false, true);
+    // Earlier output leaves first; only output that is stuck is aborted (see ClearBuffors).
+    if (!device_.Drain(LineMs(0, FBaudRate))) device_.Purge(false, true);
     if (FMode485) SetSignalRTS(true);
     if (!device_.Write(data, static_cast<std::size_t>(len), LineMs(len, FBaudRate))) {
         lastErrorText_ = device_.ErrorText();

@@ -363,6 +363,19 @@ TEST_F(LineComTest, SpeedChangesWhileOpenApplyAtOnce) {
     EXPECT_EQ(port.ReadLine(), "after");
 }
 
+TEST_F(LineComTest, OutputIsNeverThrownAwayBeforeTheFarEndReadsIt) {
+    ASSERT_TRUE(OpenPort());
+    // Back-to-back writes and a buffer clear while nobody has read yet.
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(port.WriteLineChar("Y", 1));
+    port.ClearBuffors();
+    EXPECT_EQ(port.WriteLine("Z"), 1);
+    port.ClearBuffors();
+    std::string expected;
+    for (int i = 0; i < 20; ++i) expected += "Y\r\n";
+    expected += "Z\r\n";
+    EXPECT_EQ(pty.ReadExactly(expected.size(), 1000), expected);
+}
+
 TEST_F(LineComTest, ModemLinesAndRs485OnAPseudoTerminal) {
     ASSERT_TRUE(OpenPort());
     EXPECT_FALSE(port.SignalCTS() || port.SignalDSR() || port.SignalRingOn() || port.SignalRLSD());
