@@ -38,11 +38,11 @@ void Usage() {
         "  --verbose               log every line to stderr\n");
 }
 
-bool ParseFault(const std::string& spec, std::string& head, TFault& fault) {
-    const auto eq = spec.find('=');
+bool ParseFault(const std::string& text, std::string& head, TFault& fault) {
+    const auto eq = text.find('=');
     if (eq == std::string::npos || eq == 0) return false;
-    head = spec.substr(0, eq);
-    std::string kind = spec.substr(eq + 1);
+    head = text.substr(0, eq);
+    std::string kind = text.substr(eq + 1);
     if (const auto star = kind.find('*'); star != std::string::npos) {
         fault.Count = std::atoi(kind.c_str() + star + 1);
         kind.erase(star);
