@@ -235,8 +235,8 @@ bool TCom::Close() {
 
 bool TCom::ClearBuffors() {
     if (!device_.IsOpen()) return true;
-    device_.Drain(1000);
-    return device_.Purge(true, true);
+    const bool drained = device_.Drain(1000);
+    return device_.Purge(true, !drained);
 }
 
 bool TCom::RefreshStatus() {
@@ -257,9 +257,11 @@ bool TCom::WriteBytes(const char* data, int len, int wait) {
     Delay(wait);
     // Let earlier output leave the port, bounded by what the line speed needs.
     const int lineMs = static_cast<int>(1000LL * 11 * (len + kOutQueueSize) / std::max(FBaudRate, 110));
-    device_.Drain(lineMs + 1000);
+    const bool drained = device_.Drain(lineMs + 1000);
     Delay(wait);
-    device_.Purge(false, true);
+    // After a drain the purge has nothing left to discard on a real port; on a pseudo-terminal
+    // the queue reads empty while the far end has not read yet, and a purge would lose that.
+    if (!drained) device_.Purge(false, true);
     if (FMode485) SetSignalRTS(true);
     if (!device_.Write(data, static_cast<std::size_t>(len), lineMs + 1000)) {
         NoteDeviceError();
