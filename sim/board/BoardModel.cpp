@@ -1,6 +1,7 @@
 #include "board/BoardModel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cmath>
 #include <vector>
@@ -56,15 +57,17 @@ bool IsControl(char c) { return c == '+' || c == '-' || c == '>' || c == '<'; }
 
 }  // namespace
 
-TBoardModel::TBoardModel(TOutput output, TBoardFaults faults) : out_(std::move(output)), faults_(faults) {}
-
-void TBoardModel::EnterEditMode() {
+TOutputs TBoardModel::EnterEditMode() {
     state_ = TState::Edit;
     received_.clear();
-    if (!faults_.NeverAnnounce) out_("Tryb edycji\r\n", faults_.AnnounceDelayMs);
+    if (faults_.NeverAnnounce) return {};
+    return {{faults_.AnnounceDelayMs, "Tryb edycji\r\n"}};
 }
 
-void TBoardModel::Feed(std::string_view bytes) {
+TOutputs TBoardModel::OnBytes(std::string_view bytes) {
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    heardAt_.insert(heardAt_.end(), bytes.size(), now);
+    TOutputs out;
     for (char b : bytes) {
         if (state_ != TState::Edit) continue;  // the board ignores the line outside edit mode
         if (b == kEsc) {
@@ -74,29 +77,29 @@ void TBoardModel::Feed(std::string_view bytes) {
             stored_ = msg;
             ++storedCount_;
             state_ = TState::Display;
-            if (!faults_.NoEnd) out_("end\r\n", StoreDelayMs);
+            if (!faults_.NoEnd) out.push_back({StoreDelayMs, "end\r\n"});
+            if (OnStored) OnStored();
             continue;
         }
         received_ += b;
         const int pos = static_cast<int>(received_.size());
         if (pos == faults_.WrongEchoAt)
-            out_(std::string(1, static_cast<char>(b == 'x' ? 'y' : 'x')), 0);
+            out.push_back({0, std::string(1, b == 'x' ? 'y' : 'x')});
         else if (pos == faults_.LateEchoAt)
-            out_(std::string(1, b), faults_.LateEchoMs);
+            out.push_back({faults_.LateEchoMs, std::string(1, b)});
         else
-            out_(std::string(1, b), 0);
+            out.push_back({0, std::string(1, b)});
     }
+    return out;
 }
 
-void TBoardModel::Tick(std::int64_t nowMs) {
-    if (!faults_.Garbage || nowMs < nextGarbage_) return;
-    nextGarbage_ = nowMs + 300;
+TOutputs TBoardModel::OnTick() {
     std::string noise;
     for (int i = 0; i < 6; ++i) {
         rng_ = rng_ * 1103515245u + 12345u;
         noise += static_cast<char>((rng_ >> 16) & 0xFF);
     }
-    out_(noise, 0);
+    return {{0, noise}};
 }
 
 std::string TBoardModel::ShownText() const {

@@ -1,13 +1,16 @@
 #pragma once
 // The LED display board as the upload exchange sees it: a state machine fed with the bytes the
-// host sends, answering through an output callback (bytes, and how long after now to send them).
-// It also renders the stored message on its 32x5 matrix.
+// host sends, answering with bytes and the delays before them. It also renders the stored
+// message on its 32x5 matrix.
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "core/DeviceHost.h"
 
 namespace lumora::sim {
 
@@ -21,21 +24,25 @@ struct TBoardFaults {
     bool Garbage = false;        // babble random bytes now and then
 };
 
-class TBoardModel {
+class TBoardModel : public TDeviceModel {
 public:
     enum class TState { Display, Edit };
     static constexpr int kColumns = 32, kRows = 5;
-    using TOutput = std::function<void(std::string bytes, int delayMs)>;
     using TFrame = std::array<std::uint32_t, kRows>;  // bit c of row r: column c lit
 
-    explicit TBoardModel(TOutput output, TBoardFaults faults = {});
+    explicit TBoardModel(TBoardFaults faults = {}) : faults_(faults) {}
 
     // The operator's key on the board: switch into edit mode.
-    void EnterEditMode();
+    TOutputs EnterEditMode();
     // Bytes from the host.
-    void Feed(std::string_view bytes);
-    // Called every few tens of milliseconds; drives the babbling fault.
-    void Tick(std::int64_t nowMs);
+    TOutputs OnBytes(std::string_view bytes) override;
+    // The babbling fault talks on its own.
+    int TickMs() const override { return faults_.Garbage ? 300 : 0; }
+    TOutputs OnTick() override;
+    // Called when a message has been stored.
+    std::function<void()> OnStored;
+    // When each byte from the host arrived (ms on the monotonic clock).
+    const std::vector<std::int64_t>& HeardAt() const { return heardAt_; }
 
     TState State() const { return state_; }
     const std::string& Received() const { return received_; }
@@ -54,14 +61,13 @@ public:
     static std::string FrameToText(const TFrame& f, const char* on = "#", const char* off = ".");
 
 private:
-    TOutput out_;
     TBoardFaults faults_;
     TState state_ = TState::Display;
     std::string received_;
     std::string stored_;
     int storedCount_ = 0;
-    std::int64_t nextGarbage_ = 0;
     std::uint32_t rng_ = 12345;
+    std::vector<std::int64_t> heardAt_;
 };
 
 }  // namespace lumora::sim

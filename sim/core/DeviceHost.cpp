@@ -61,6 +61,11 @@ void TDeviceHost::OnReadable() {
     Send(model_.OnBytes(bytes));
 }
 
+void TDeviceHost::Listen() {
+    resume_.stop();
+    notifier_.setEnabled(pty_.FarOpen());
+}
+
 void TDeviceHost::Send(const TOutputs& outputs) {
     std::int64_t at = NowMs();
     for (const TOutput& o : outputs) {

@@ -45,6 +45,8 @@ public:
 
     // Queues output the model made outside OnBytes.
     void Send(const TOutputs& outputs);
+    // Listen to the line at once (after a host opened a pair that does not hold its near end).
+    void Listen();
     // Output waiting for its time.
     std::size_t Pending() const { return queue_.size(); }
     // Everything the near end has sent so far.
