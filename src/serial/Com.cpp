@@ -9,12 +9,9 @@
 namespace lumora {
 
 namespace {
-constexpr int kBaudRates[] = {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200, 128000, 230400, 256000};
 constexpr int kInQueueSize = 20000;  // the queue sizes the port asks the driver for
 constexpr int kOutQueueSize = 100;
 }  // namespace
-
-bool TCom::IsValidBaudRate(int baud) { return std::find(std::begin(kBaudRates), std::end(kBaudRates), baud) != std::end(kBaudRates); }
 
 TCom::TCom(TComponent* AOwner) : TComponent(AOwner) { CopySettingsToDCB(); }
 

@@ -9,10 +9,10 @@
 #include "platform/AnsiString.h"
 #include "platform/Component.h"
 #include "platform/SerialDevice.h"
+#include "serial/BaudRate.h"
 
 namespace lumora {
 
-using BaudRate = int;  // 110..256000 bits per second
 
 // The port's settings record, laid out as the stations' settings record (28 bytes).
 struct TDCB {
@@ -142,7 +142,6 @@ public:
     void SetSignalDTR(bool value);
 
     static int FindRS_Unit(::lumora::BaudRate baud, bool ask);
-    static bool IsValidBaudRate(int baud);
 
     // Property readers and plain writers.
     int Wait() const { return FWait; }

@@ -9,7 +9,6 @@
 namespace lumora {
 
 namespace {
-constexpr int kBaudRates[] = {110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, 115200, 128000, 230400, 256000};
 constexpr int kTimerInterval = 10;  // ms between reception passes
 // Waits poll the queue (or the line list) every millisecond, sleeping in the event loop in
 // between: a line or a byte is seen within a millisecond of its arrival, without spinning.
@@ -62,8 +61,6 @@ void TLineCutter::Clear() {
 }
 
 // ---- component -----------------------------------------------------------------------------
-
-bool TLineCom::IsValidBaudRate(int baud) { return std::find(std::begin(kBaudRates), std::end(kBaudRates), baud) != std::end(kBaudRates); }
 
 TLineCom::TLineCom(TComponent* AOwner) : TComponent(AOwner), timer_(std::make_unique<TTimer>()) {
     timer_->SetEnabled(false);

@@ -14,11 +14,11 @@
 #include "platform/AnsiString.h"
 #include "platform/Component.h"
 #include "platform/SerialDevice.h"
+#include "serial/BaudRate.h"
 
 namespace lumora {
 
 class TTimer;
-using BaudRate = int;  // 110..256000 bits per second
 
 // Called with a line that is about to be queued or sent; the handler may change or empty it.
 using TLineEvent = std::function<void(TObject* Sender, AnsiString& line)>;
@@ -112,7 +112,6 @@ public:
     int ThreadWrite(void* p);
 
     static int FindRS_Unit(::lumora::BaudRate baud, bool ask);
-    static bool IsValidBaudRate(int baud);
 
     // Property readers and plain writers.
     int TimeOut() const { return FTimeOut; }
