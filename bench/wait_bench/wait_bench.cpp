@@ -2,6 +2,7 @@
 // Prints one "name: value unit" line per figure.
 #include <QCoreApplication>
 #include <algorithm>
+#include <utility>
 #include <chrono>
 #include <cstdio>
 #include <sys/resource.h>
@@ -21,11 +22,17 @@ double Cpu() {
 }
 double Wall() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
+// Runs f three times and reports the run with the median CPU time.
 template <class F>
 void Measure(const char* name, F&& f) {
-    const double c0 = Cpu(), w0 = Wall();
-    f();
-    const double wall = Wall() - w0, cpu = Cpu() - c0;
+    std::vector<std::pair<double, double>> runs;  // cpu, wall
+    for (int i = 0; i < 3; ++i) {
+        const double c0 = Cpu(), w0 = Wall();
+        f();
+        runs.emplace_back(Cpu() - c0, Wall() - w0);
+    }
+    std::sort(runs.begin(), runs.end());
+    const auto [cpu, wall] = runs[1];
     std::printf("%s_wall: %.3f s\n%s_cpu: %.4f s\n%s_cpu_ratio: %.2f %%\n", name, wall, name, cpu, name, 100.0 * cpu / wall);
 }
 
@@ -56,6 +63,7 @@ int main(int argc, char** argv) {
         over.push_back((Wall() - w0) * 1000.0 - ms);
     }
     std::sort(over.begin(), over.end());
-    std::printf("delay_overshoot_median: %.3f ms\ndelay_overshoot_max: %.3f ms\n", over[over.size() / 2], over.back());
+    std::printf("delay_overshoot_median: %.3f ms\ndelay_overshoot_p99: %.3f ms\ndelay_overshoot_max: %.3f ms\n",
+                over[over.size() / 2], over[over.size() * 99 / 100], over.back());
     return 0;
 }

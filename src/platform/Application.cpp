@@ -2,7 +2,10 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QThread>
+#include <memory>
+#include <poll.h>
 #include <cerrno>
 #include <chrono>
 #include <ctime>
@@ -35,24 +38,53 @@ std::int64_t TickCount64() {
 
 std::uint32_t GetTickCount() { return static_cast<std::uint32_t>(TickCount64()); }
 
-void WaitFor(int ms, bool processMessages) {
+bool WaitFor(int ms, bool processMessages, int wakeFd) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms);
     if (!processMessages || !CanProcessEvents()) {
-        if (ms > 0) SleepUntil(deadline);
-        return;
+        if (wakeFd < 0) {
+            if (ms > 0) SleepUntil(deadline);
+            return false;
+        }
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - Clock::now()).count();
+            pollfd p{wakeFd, POLLIN, 0};
+            const int r = ::poll(&p, 1, left > 0 ? static_cast<int>((left + 999) / 1000) : 0);
+            if (r > 0) return true;
+            if (r < 0 && errno == EINTR) continue;
+            if (Clock::now() >= deadline) return false;
+        }
     }
+    // What is pending runs first, also for a zero wait.
     QCoreApplication::processEvents();
-    // Sleep in the event loop: a precise timer wakes us at the deadline, any other event
-    // earlier; events are handled as they come.
+    if (ms <= 0) return false;
+    // Then sleep in the event loop: a precise timer wakes us at the deadline, the device's
+    // readiness or any other event earlier; events are handled as they come. Less than a
+    // millisecond before the deadline the rest is slept out rather than going round the loop.
+    bool ready = false;
+    std::unique_ptr<QSocketNotifier> notifier;
+    if (wakeFd >= 0) {
+        notifier = std::make_unique<QSocketNotifier>(wakeFd, QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, [&ready, &notifier] {
+            ready = true;
+            notifier->setEnabled(false);
+        });
+    }
     QTimer wake;
     wake.setTimerType(Qt::PreciseTimer);
     wake.setSingleShot(true);
-    for (auto now = Clock::now(); now < deadline; now = Clock::now()) {
-        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count();
-        const int leftMs = static_cast<int>((left + 999) / 1000);
-        if (!wake.isActive() || wake.remainingTime() > leftMs) wake.start(leftMs);
+    wake.start(ms);
+    for (auto now = Clock::now(); now < deadline && !ready; now = Clock::now()) {
+        if (deadline - now < std::chrono::milliseconds(1)) {
+            SleepUntil(deadline);
+            break;
+        }
+        if (!wake.isActive()) {
+            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - now).count();
+            wake.start(static_cast<int>(left / 1000));
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
+    return ready;
 }
 
 void TApplication::ProcessMessages() {

@@ -21,8 +21,9 @@ std::int64_t TickCount64();
 
 // Sleeps until `ms` milliseconds have passed. With processMessages, the Qt event loop runs
 // meanwhile (when there is one); without, nothing is processed. A zero wait processes pending
-// events once (or nothing).
-void WaitFor(int ms, bool processMessages = true);
+// events once (or nothing). With a wakeFd, the wait also ends as soon as that file descriptor
+// has something to read (or hung up); the result says whether it did.
+bool WaitFor(int ms, bool processMessages = true, int wakeFd = -1);
 
 class TApplication {
 public:

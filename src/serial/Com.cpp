@@ -317,32 +317,40 @@ bool TCom::WriteWithEOLAndOKChar(const char* buffer, int len, bool readReply) {
 
 // ---- reads ---------------------------------------------------------------------------------
 
+// The original polled the queue count TimeOut times, InternalWait ms apart. Here the same span
+// is kept, but while the queue is empty the wait sleeps until the device has data (or the span
+// ends) instead of waking every few milliseconds: the same results, no CPU on a silent line.
 int TCom::ReadBytes(char* out, int count, bool exact, int wait, int internalWait, int timeOut) {
     Delay(wait);
-    int budget = timeOut;
-    do {
-        --budget;
+    const std::int64_t end = TickCount64() + static_cast<std::int64_t>(std::max(timeOut, 0)) * std::max(internalWait, 0);
+    for (;;) {
         if (!RefreshStatus()) {
             Error(0);
             return 0;
         }
-        Delay(internalWait);
-        int take = 0;
-        if (inQueue_ >= count && count > 0)
-            take = count;
-        else if (!exact && budget == 0 && inQueue_ > 0)
-            take = std::min(inQueue_, count);  // never more than the caller's room
-        if (take > 0) {
-            const long n = device_.Read(out, static_cast<std::size_t>(take));
-            if (n < 0) {
-                NoteDeviceError();
-                Error(0);
-                return 0;
-            }
-            return static_cast<int>(n);
-        }
-    } while (budget > 0);
+        if (count > 0 && inQueue_ >= count) return TakeBytes(out, count);
+        const std::int64_t left = end - TickCount64();
+        if (left <= 0) break;
+        // Some bytes but not enough: the device is readable already, so poll as before.
+        if (inQueue_ > 0)
+            Delay(static_cast<int>(std::min<std::int64_t>(left, std::max(internalWait, 1))));
+        else
+            WaitFor(static_cast<int>(left), !FQuickMode, device_.Handle());
+    }
+    // At the end of the polls a read that need not be exact takes what came, never more than
+    // the caller has room for.
+    if (!exact && timeOut >= 1 && count > 0 && inQueue_ > 0) return TakeBytes(out, std::min(inQueue_, count));
     return 0;
+}
+
+int TCom::TakeBytes(char* out, int n) {
+    const long got = device_.Read(out, static_cast<std::size_t>(n));
+    if (got < 0) {
+        NoteDeviceError();
+        Error(0);
+        return 0;
+    }
+    return static_cast<int>(got);
 }
 
 AnsiString TCom::Read(int count, bool exact) {
@@ -358,18 +366,24 @@ int TCom::ReadChar(char* buffer, int count, bool exact) {
     return ReadBytes(buffer, count, exact, FWaitChar, FInternalWaitChar, FTimeOutChar);
 }
 
+// A pass reads one chunk of what is queued (150 bytes when more wait, 10 when 11..150 do, else
+// 1); the read ends at a chunk that begins with LF or NUL, or after TimeOut passes without data
+// (InternalWait ms each; a chunk starts the count again). While the line is silent the wait
+// sleeps until the device has data or the passes run out. With a budget of one pass (or none)
+// the line can never complete: one pass is made and the read times out.
 AnsiString TCom::ReadLine() {
-    AnsiString result;
-    if (!device_.IsOpen()) return result;
+    if (!device_.IsOpen()) return AnsiString();
     Delay(FWait);
-    int budget = FTimeOut;
+    AnsiString result;
+    const bool onePass = FTimeOut <= 1;
+    if (onePass) Delay(FInternalWait);
+    const std::int64_t span = static_cast<std::int64_t>(std::max(FTimeOut, 0)) * std::max(FInternalWait, 0);
+    std::int64_t end = TickCount64() + span;
     for (;;) {
-        Delay(FInternalWait);
         if (!RefreshStatus()) {
             Error(0);
             return AnsiString();
         }
-        bool endsLine = false;
         if (inQueue_ > 0) {
             char chunk[151] = {};
             const int n = inQueue_ > 150 ? 150 : (inQueue_ > 10 ? 10 : 1);
@@ -379,23 +393,25 @@ AnsiString TCom::ReadLine() {
                 Error(0);
                 return AnsiString();
             }
+            Application->ProcessMessages();
             if (got > 0) {
                 result += chunk;  // up to the chunk's first NUL
-                budget = FTimeOut;
-                endsLine = chunk[0] == '\n' || chunk[0] == '\0';
+                if (onePass) break;
+                if (chunk[0] == '\n' || chunk[0] == '\0') {
+                    result += '\0';
+                    return result;
+                }
+                end = TickCount64() + span;
             }
+            continue;
         }
-        Application->ProcessMessages();
-        --budget;
-        if (endsLine && budget > 0) break;
-        if (budget <= 0) {
-            // No line within the budget: tell the owner, return nothing.
-            if (OnTimeOut) OnTimeOut(this);
-            return AnsiString();
-        }
+        const std::int64_t left = end - TickCount64();
+        if (onePass || left <= 0) break;
+        WaitFor(static_cast<int>(left), true, device_.Handle());  // a line read always lets messages run
     }
-    result += '\0';
-    return result;
+    // No line within the budget: tell the owner, return nothing.
+    if (OnTimeOut) OnTimeOut(this);
+    return AnsiString();
 }
 
 // ---- combined ------------------------------------------------------------------------------

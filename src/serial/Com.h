@@ -196,6 +196,7 @@ private:
     bool ApplyDCB();
     bool WriteBytes(const char* data, int len, int wait);
     int ReadBytes(char* out, int count, bool exact, int wait, int internalWait, int timeOut);
+    int TakeBytes(char* out, int n);
     void NoteDeviceError();
 
     TSerialDevice device_;

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
 
 #include "TestSupport.h"
 #include "platform/Application.h"
@@ -156,6 +158,30 @@ TEST(WaitTest, KeepsEventsFlowingWithoutSpinning) {
     EXPECT_GE(wall, 300);
     EXPECT_LT(wall, 330);
     EXPECT_LT(CpuSeconds() - cpu0, 0.05);
+}
+
+TEST(WaitTest, EndsEarlyWhenTheWatchedDeviceHasData) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    for (const bool messages : {true, false}) {
+        // Silent: the whole wait, and no readiness reported.
+        auto t0 = TickCount64();
+        EXPECT_FALSE(WaitFor(50, messages, fds[0]));
+        EXPECT_GE(TickCount64() - t0, 50);
+        // Data while waiting (written from another thread so that it also works without messages).
+        std::thread writer([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_EQ(write(fds[1], "x", 1), 1);
+        });
+        t0 = TickCount64();
+        EXPECT_TRUE(WaitFor(2000, messages, fds[0])) << messages;
+        EXPECT_LT(TickCount64() - t0, 500) << messages;
+        writer.join();
+        char c;
+        EXPECT_EQ(read(fds[0], &c, 1), 1);
+    }
+    close(fds[0]);
+    close(fds[1]);
 }
 
 TEST(WaitTest, WithoutMessagesNothingRuns) {
