@@ -87,10 +87,29 @@ bool IsIntegerText(const AnsiString& text) {
     return true;
 }
 
+namespace {
+// While a TTestsLogScope lives, the log stays open between lines (opened at its first line).
+int scopeDepth = 0;
+int scopeFd = -1;
+}  // namespace
+
+TTestsLogScope::TTestsLogScope() { ++scopeDepth; }
+
+TTestsLogScope::~TTestsLogScope() {
+    if (--scopeDepth == 0 && scopeFd >= 0) {
+        ::close(scopeFd);
+        scopeFd = -1;
+    }
+}
+
 int WriteTestsLog(const AnsiString& message, int level) {
     static const char* const levels[] = {"", "Error", "Warning", "Notice"};
-    const int fd = ::open("tests.log", O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0) return 0;
+    int fd = scopeFd;
+    if (fd < 0) {
+        fd = ::open("tests.log", O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        if (fd < 0) return 0;
+        if (scopeDepth > 0) scopeFd = fd;
+    }
     const std::string& stamp = TimeStamp();
     std::string line;
     line.reserve(stamp.size() + static_cast<std::size_t>(message.Length()) + 12);
@@ -109,7 +128,7 @@ int WriteTestsLog(const AnsiString& message, int level) {
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    ::close(fd);
+    if (fd != scopeFd) ::close(fd);
     return 1;
 }
 

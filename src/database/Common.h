@@ -25,6 +25,15 @@ bool IsIntegerText(const AnsiString& text);
 // ("Error" 1, "Warning" 2, "Notice" 3), TAB, message, CR LF, bytes as they stand.
 // 1 when written, 0 when the file could not be opened.
 int WriteTestsLog(const AnsiString& message, int level);
+// Keeps "tests.log" open from its first line until the last scope ends (a save writes a line
+// per statement); each line is still one write of its own.
+class TTestsLogScope {
+public:
+    TTestsLogScope();
+    ~TTestsLogScope();
+    TTestsLogScope(const TTestsLogScope&) = delete;
+    TTestsLogScope& operator=(const TTestsLogScope&) = delete;
+};
 int LogError(const AnsiString& message);
 int LogWarning(const AnsiString& message);
 int LogNotice(const AnsiString& message);

@@ -117,6 +117,7 @@ AnsiString TDBTest::InsertSQL(const AnsiString& testId, const TSqlDialect& diale
 }
 
 void TDBTest::Save() {
+    TTestsLogScope log;
     LogNotice("TDBTest::Save()");
     if (!FDatabase) {
         LogWarning("TDBTest::Save(): Nie przypisano bazy danych."_ansi);

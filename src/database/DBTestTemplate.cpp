@@ -62,6 +62,7 @@ AnsiString TDBTestTemplate::InsertSQL(const AnsiString& templateId) const {
 }
 
 void TDBTestTemplate::Save() {
+    TTestsLogScope log;
     if (!FDatabase) throw EInsertError("No database assigned.");
     Validate();
 
