@@ -213,7 +213,7 @@ TSqlServer ServerFromOdbcDriver(const QString& odbc) {
 // Anything else takes the ordinary path.
 
 struct LiteralInsert {
-    QString shape;
+    std::string shape;  // ASCII: keywords, names, punctuation and "?"
     QVariantList values;
 };
 
@@ -223,34 +223,36 @@ public:
 
     std::optional<LiteralInsert> Scan() {
         LiteralInsert out;
+        out.shape.reserve(s_.size());
         std::string table;
         if (!Keyword("INSERT") || !Keyword("INTO") || !Ident(table)) return std::nullopt;
-        out.shape = QStringLiteral("INSERT INTO ") + QString::fromLatin1(table.c_str()) + QStringLiteral(" (");
+        out.shape += "INSERT INTO " + table + " (";
         if (!Char('(')) return std::nullopt;
         int columns = 0;
         do {
             std::string column;
             if (!Ident(column)) return std::nullopt;
-            out.shape += (columns++ ? QStringLiteral(", ") : QString()) + QString::fromLatin1(column.c_str());
+            if (columns++) out.shape += ", ";
+            out.shape += column;
         } while (Char(','));
         if (!Char(')') || !Keyword("VALUES") || !Char('(')) return std::nullopt;
-        out.shape += QStringLiteral(") VALUES (");
+        out.shape += ") VALUES (";
         int values = 0;
         do {
-            out.shape += values++ ? QStringLiteral(", ") : QString();
+            if (values++) out.shape += ", ";
             if (Keyword("NULL")) {
-                out.shape += QStringLiteral("NULL");
+                out.shape += "NULL";
                 continue;
             }
             QVariant v;
             if (!Literal(v)) return std::nullopt;
-            out.shape += u'?';
+            out.shape += '?';
             out.values << v;
         } while (Char(','));
         if (!Char(')') || values != columns) return std::nullopt;
         Space();
         if (i_ != s_.size()) return std::nullopt;
-        out.shape += u')';
+        out.shape += ')';
         return out;
     }
 
@@ -547,11 +549,11 @@ void TDatabase::Rollback() {
     if (!db.rollback()) throw EDatabaseError(ErrorText(db.lastError()));
 }
 
-QSqlQuery* TDatabase::CachedInsert(const QString& shape) {
+QSqlQuery* TDatabase::CachedInsert(const std::string& shape) {
     for (auto& entry : inserts_)
         if (entry.first == shape) return entry.second;
     auto* q = new QSqlQuery(Connection());
-    if (!q->prepare(shape)) {
+    if (!q->prepare(QString::fromLatin1(shape.data(), static_cast<qsizetype>(shape.size())))) {
         delete q;
         return nullptr;
     }

@@ -101,7 +101,7 @@ private:
     void Acquire(TQuery* q);
     void Release(TQuery* q);
     void DropQueries();
-    QSqlQuery* CachedInsert(const QString& shape);
+    QSqlQuery* CachedInsert(const std::string& shape);
 
 
     AnsiString FDatabaseName;
@@ -114,7 +114,7 @@ private:
     TSqlServer detected_ = TSqlServer::Unknown;
     bool embedded_ = false;  // SQLite through its own driver
     // Prepared single-row literal INSERTs by shape (SQLite only, see TQuery::ExecSQL).
-    std::vector<std::pair<QString, QSqlQuery*>> inserts_;
+    std::vector<std::pair<std::string, QSqlQuery*>> inserts_;
 };
 
 // One column of the current row.
