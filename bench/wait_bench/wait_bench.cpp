@@ -10,6 +10,7 @@
 
 #include "core/Pty.h"
 #include "serial/Com.h"
+#include "serial/LineCom.h"
 
 using namespace lumora;
 
@@ -53,6 +54,18 @@ int main(int argc, char** argv) {
     com.SetTimeOut(400);
     Measure("read_timeout", [&] { com.Read(10, true); });
     Measure("readline_timeout", [&] { com.ReadLine(); });
+
+    com.Close();
+
+    // The line port: its 10 ms reception timer runs while it waits for a line.
+    TLineCom line;
+    if (line.Open("COM1") != 1) return 1;
+    line.SetTimeOut(2000);
+    Measure("linecom_readline_timeout", [&] { line.ReadLine(); });
+    line.SetCharMode(true);
+    Measure("linecom_read_timeout", [&] { line.Read(10, true); });
+    line.Close();
+    com.Open("COM1");
 
     // Overshoot of Delay past its deadline, over waits of 1..20 ms.
     std::vector<double> over;

@@ -38,8 +38,9 @@ std::int64_t TickCount64() {
 
 std::uint32_t GetTickCount() { return static_cast<std::uint32_t>(TickCount64()); }
 
-bool WaitFor(int ms, bool processMessages, int wakeFd) {
+bool WaitFor(int ms, bool processMessages, int wakeFd, const std::function<bool()>& until) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms);
+    if (until && until()) return true;
     if (!processMessages || !CanProcessEvents()) {
         if (wakeFd < 0) {
             if (ms > 0) SleepUntil(deadline);
@@ -56,6 +57,7 @@ bool WaitFor(int ms, bool processMessages, int wakeFd) {
     }
     // What is pending runs first, also for a zero wait.
     QCoreApplication::processEvents();
+    if (until && until()) return true;
     if (ms <= 0) return false;
     // Then sleep in the event loop: a precise timer wakes us at the deadline, the device's
     // readiness or any other event earlier; events are handled as they come. Less than a
@@ -83,6 +85,7 @@ bool WaitFor(int ms, bool processMessages, int wakeFd) {
             wake.start(static_cast<int>(left / 1000));
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        if (until && until()) return true;
     }
     return ready;
 }

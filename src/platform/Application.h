@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 
 #include "platform/Component.h"
 
@@ -22,8 +23,10 @@ std::int64_t TickCount64();
 // Sleeps until `ms` milliseconds have passed. With processMessages, the Qt event loop runs
 // meanwhile (when there is one); without, nothing is processed. A zero wait processes pending
 // events once (or nothing). With a wakeFd, the wait also ends as soon as that file descriptor
-// has something to read (or hung up); the result says whether it did.
-bool WaitFor(int ms, bool processMessages = true, int wakeFd = -1);
+// has something to read (or hung up); with an `until` condition, as soon as the condition holds
+// after the events that arrived (it is checked after each batch). The result says whether the
+// wait ended early for either reason.
+bool WaitFor(int ms, bool processMessages = true, int wakeFd = -1, const std::function<bool()>& until = {});
 
 class TApplication {
 public:

@@ -236,8 +236,10 @@ AnsiString TLineCom::ReadLine() {
             return line;
         }
         // A device that has gone away sends nothing more: no point waiting for it.
-        if (TickCount64() - start >= FTimeOut || !device_.IsOpen() || device_.Gone()) return AnsiString();
-        PollPause();
+        const std::int64_t left = FTimeOut - (TickCount64() - start);
+        if (left <= 0 || !device_.IsOpen() || device_.Gone()) return AnsiString();
+        // Sleep until the line timer has queued a line (or the port closed), or the time is up.
+        WaitFor(static_cast<int>(left), !FQuickMode, -1, [this] { return !lines_.empty() || !device_.IsOpen(); });
     }
 }
 
@@ -316,7 +318,13 @@ int TLineCom::ReadBytes(char* out, int count, bool exact, bool stopWhenMore) {
             if (n < 0) lastErrorText_ = device_.ErrorText();
             return n < 0 ? 0 : static_cast<int>(n);
         }
-        PollPause();
+        // Nothing queued: sleep until the device has data or the time is up. Bytes queued
+        // already keep the device readable, so then poll as before.
+        const std::int64_t left = FTimeOut - (TickCount64() - start);
+        if (waiting == 0 && left > 0)
+            WaitFor(static_cast<int>(left), !FQuickMode, device_.Handle());
+        else
+            PollPause();
     }
 }
 
