@@ -1,6 +1,7 @@
 #include "OknoGl.h"
 
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMenuBar>
@@ -249,6 +250,11 @@ void TForma::Saveas1Click() {
 }
 
 void TForma::Exit1Click() { Application->Terminate(); }
+
+void TForma::closeEvent(QCloseEvent* e) {
+    Application->Terminate();
+    QMainWindow::closeEvent(e);
+}
 
 void TForma::Info1Click() {
     if (info_) info_->exec();

@@ -106,6 +106,10 @@ public:
     AnsiString TakeMessage() override;
     void Finished() override;
 
+protected:
+    // Closing the main window ends the application, also in the middle of an exchange.
+    void closeEvent(QCloseEvent* e) override;
+
 private:
     void InsertControl(const QString& ch);
     void SaveTo(const QString& path);

@@ -10,6 +10,7 @@
 #include "OknoGl.h"
 #include "TestSupport.h"
 #include "board/BoardSim.h"
+#include "platform/Application.h"
 
 using namespace lumora;
 
@@ -196,6 +197,27 @@ TEST_F(WindowTest, AboutBox) {
     EXPECT_TRUE(info.Label3->styleSheet().contains("black"));
     QTimer::singleShot(0, [&] { info.Button1->click(); });
     EXPECT_EQ(info.exec(), QDialog::Accepted);
+}
+
+}  // namespace
+
+namespace {
+
+// Zamknij while the board is being waited for ends the exchange at its next wait. This asks the
+// application to quit, so it is the last test of this program (ctest runs each on its own).
+TEST(WindowExitTest, ClosingDuringAnExchangeEndsIt) {
+    lumora::sim::TBoardSim board;  // never switched into edit mode
+    board.Pty().MapToCom(4);
+    TForma forma;
+    forma.RadioItems[3]->setChecked(true);
+    QTimer::singleShot(300, [&] { forma.Exit1->trigger(); });
+    const auto t0 = lumora::TickCount64();
+    forma.ButtonWClick();
+    EXPECT_LT(lumora::TickCount64() - t0, 1500);
+    EXPECT_EQ(forma.LastResult, TUploadResult::Cancelled);
+    EXPECT_TRUE(Application->Terminated());
+    TCom again;
+    EXPECT_EQ(again.Open("COM4"), 1);  // the port was let go
 }
 
 }  // namespace
