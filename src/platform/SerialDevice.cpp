@@ -239,16 +239,19 @@ bool TSerialDevice::Drain(int timeoutMs) {
     }
 }
 
-bool TSerialDevice::SetRts(bool on) {
+bool TSerialDevice::SetModemLine(int line, bool on, const char* missing) {
     if (Gone()) return false;
-    int bit = TIOCM_RTS;
-    return ::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit) == 0;
+    if (::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &line) == 0) return true;
+    errorText_ = AnsiString::FromUtf8(missing);
+    return false;
 }
 
-bool TSerialDevice::SetDtr(bool on) {
-    if (Gone()) return false;
-    int bit = TIOCM_DTR;
-    return ::ioctl(fd_, on ? TIOCMBIS : TIOCMBIC, &bit) == 0;
+bool TSerialDevice::SetRts(bool on) { return SetModemLine(TIOCM_RTS, on, "Port nie ma linii RTS"); }
+bool TSerialDevice::SetDtr(bool on) { return SetModemLine(TIOCM_DTR, on, "Port nie ma linii DTR"); }
+
+bool TSerialDevice::ModemLine(int bit) {
+    int bits = 0;
+    return IsOpen() && ModemStatus(bits) && (bits & bit) != 0;
 }
 
 bool TSerialDevice::ModemStatus(int& bits) {

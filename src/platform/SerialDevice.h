@@ -55,13 +55,17 @@ public:
     bool Purge(bool rx, bool tx);
     // Waits until the output queue is empty, at most timeoutMs.
     bool Drain(int timeoutMs);
+    // False (with ErrorText) when the device has no such line, as a pseudo-terminal has none.
     bool SetRts(bool on);
     bool SetDtr(bool on);
     // MS_* bits; false when the device has no modem lines.
     bool ModemStatus(int& bits);
+    // One MS_* input line; false when closed or without modem lines.
+    bool ModemLine(int bit);
 
 private:
     void Fail(const char* what, int err);
+    bool SetModemLine(int line, bool on, const char* missing);
     int fd_ = -1;
     bool gone_ = false;
     bool pty_ = false;  // a pseudo-terminal: framing is only remembered, the driver ignores it

@@ -142,17 +142,12 @@ void TCom::SetFEOFChar(int eofChar) {
 
 void TCom::SetSignalRTS(bool value) {
     FSignalRTS = value;
-    if (device_.IsOpen() && !device_.SetRts(value)) lastErrorText_ = "Port nie ma linii RTS"_ansi;
+    if (device_.IsOpen() && !device_.SetRts(value)) lastErrorText_ = device_.ErrorText();
 }
 
 void TCom::SetSignalDTR(bool value) {
     FSignalDTR = value;
-    if (device_.IsOpen() && !device_.SetDtr(value)) lastErrorText_ = "Port nie ma linii DTR"_ansi;
-}
-
-bool TCom::ModemBit(int bit) {
-    int bits = 0;
-    return device_.IsOpen() && device_.ModemStatus(bits) && (bits & bit) != 0;
+    if (device_.IsOpen() && !device_.SetDtr(value)) lastErrorText_ = device_.ErrorText();
 }
 
 int TCom::GetCharToRead() { return device_.IsOpen() ? device_.InQueue() : -1; }

@@ -173,10 +173,10 @@ public:
     void SetMode485(bool v) { FMode485 = v; }
     int Wait485() const { return FWait485; }
     void SetWait485(int v) { FWait485 = v; }
-    bool SignalCTS() { return ModemBit(MS_CTS_ON); }
-    bool SignalDSR() { return ModemBit(MS_DSR_ON); }
-    bool SignalRingOn() { return ModemBit(MS_RING_ON); }
-    bool SignalRLSD() { return ModemBit(MS_RLSD_ON); }
+    bool SignalCTS() { return device_.ModemLine(MS_CTS_ON); }
+    bool SignalDSR() { return device_.ModemLine(MS_DSR_ON); }
+    bool SignalRingOn() { return device_.ModemLine(MS_RING_ON); }
+    bool SignalRLSD() { return device_.ModemLine(MS_RLSD_ON); }
     bool SignalRTS() const { return FSignalRTS; }
     bool SignalDTR() const { return FSignalDTR; }
 
@@ -189,7 +189,6 @@ public:
 private:
     QString QPortName() const { return FPortName.ToQString(); }
     void SetQPortName(const QString& n) { SetFNazwa(AnsiString::FromQString(n)); }
-    bool ModemBit(int bit);
     // ClearCommError: refreshes the input-queue count; false when the device has gone away.
     bool RefreshStatus();
     void CopySettingsToDCB();

@@ -121,17 +121,12 @@ void TLineCom::SetFBaudRate(::lumora::BaudRate rate) {
 
 void TLineCom::SetSignalRTS(bool value) {
     FSignalRTS = value;
-    if (device_.IsOpen() && !device_.SetRts(value)) lastErrorText_ = "Port nie ma linii RTS"_ansi;
+    if (device_.IsOpen() && !device_.SetRts(value)) lastErrorText_ = device_.ErrorText();
 }
 
 void TLineCom::SetSignalDTR(bool value) {
     FSignalDTR = value;
-    if (device_.IsOpen() && !device_.SetDtr(value)) lastErrorText_ = "Port nie ma linii DTR"_ansi;
-}
-
-bool TLineCom::ModemBit(int bit) {
-    int bits = 0;
-    return device_.IsOpen() && device_.ModemStatus(bits) && (bits & bit) != 0;
+    if (device_.IsOpen() && !device_.SetDtr(value)) lastErrorText_ = device_.ErrorText();
 }
 
 int TLineCom::GetCharToRead() { return FCharMode && device_.IsOpen() ? device_.InQueue() : -1; }

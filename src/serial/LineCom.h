@@ -130,10 +130,10 @@ public:
     bool CharMode() const { return FCharMode; }
     int Wait485() const { return FWait485; }
     void SetWait485(int v) { FWait485 = v; }
-    bool SignalCTS() { return ModemBit(MS_CTS_ON); }
-    bool SignalDSR() { return ModemBit(MS_DSR_ON); }
-    bool SignalRingOn() { return ModemBit(MS_RING_ON); }
-    bool SignalRLSD() { return ModemBit(MS_RLSD_ON); }
+    bool SignalCTS() { return device_.ModemLine(MS_CTS_ON); }
+    bool SignalDSR() { return device_.ModemLine(MS_DSR_ON); }
+    bool SignalRingOn() { return device_.ModemLine(MS_RING_ON); }
+    bool SignalRLSD() { return device_.ModemLine(MS_RLSD_ON); }
     bool SignalRTS() const { return FSignalRTS; }
     bool SignalDTR() const { return FSignalDTR; }
 
@@ -147,7 +147,6 @@ public:
 private:
     QString QPortName() const { return FPortName.ToQString(); }
     void SetQPortName(const QString& n) { SetFNazwa(AnsiString::FromQString(n)); }
-    bool ModemBit(int bit);
     bool ApplyLine();
     bool WriteBytes(const char* data, int len);
     // Polls the input queue until `count` bytes can be taken; the number read into `out`.

@@ -406,53 +406,35 @@ void TCRC::TableGenerate() {
     FTableValid = true;
 }
 
-void TCRC::SetCRC8() {
-    SetBits(8);
-    SetPolynom(0x07);
-    SetCrcInit(0);
-    SetCrcXor(0);
+struct TCrcPreset {
+    unsigned bits;
+    quint64 polynom, init, finalXor;
+    bool reflected;  // before and after alike in all four
+};
+
+namespace {
+constexpr TCrcPreset kCRC8{8, 0x07, 0, 0, false};
+constexpr TCrcPreset kCRC16{16, 0x8005, 0, 0, true};
+constexpr TCrcPreset kCRCCCITT{16, 0x1021, 0xFFFF, 0, false};
+constexpr TCrcPreset kCRC32{32, 0x04C11DB7, 0xFFFFFFFF, 0xFFFFFFFF, true};
+}  // namespace
+
+void TCRC::ApplyPreset(const TCrcPreset& p) {
+    SetBits(p.bits);
+    SetPolynom(p.polynom);
+    SetCrcInit(p.init);
+    SetCrcXor(p.finalXor);
     SetDirect(true);
-    SetReflectedBefore(false);
-    FReflectedAfter = false;
+    SetReflectedBefore(p.reflected);
+    FReflectedAfter = p.reflected;
     TableGenerate();
     FError = false;
 }
 
-void TCRC::SetCRC16() {
-    SetBits(16);
-    SetPolynom(0x8005);
-    SetCrcInit(0);
-    SetCrcXor(0);
-    SetDirect(true);
-    SetReflectedBefore(true);
-    FReflectedAfter = true;
-    TableGenerate();
-    FError = false;
-}
-
-void TCRC::SetCRCCCITT() {
-    SetBits(16);
-    SetPolynom(0x1021);
-    SetCrcInit(0xFFFF);
-    SetCrcXor(0);
-    SetDirect(true);
-    SetReflectedBefore(false);
-    FReflectedAfter = false;
-    TableGenerate();
-    FError = false;
-}
-
-void TCRC::SetCRC32() {
-    SetBits(32);
-    SetPolynom(0x04C11DB7);
-    SetCrcInit(0xFFFFFFFF);
-    SetCrcXor(0xFFFFFFFF);
-    SetDirect(true);
-    SetReflectedBefore(true);
-    FReflectedAfter = true;
-    TableGenerate();
-    FError = false;
-}
+void TCRC::SetCRC8() { ApplyPreset(kCRC8); }
+void TCRC::SetCRC16() { ApplyPreset(kCRC16); }
+void TCRC::SetCRCCCITT() { ApplyPreset(kCRCCCITT); }
+void TCRC::SetCRC32() { ApplyPreset(kCRC32); }
 
 quint64 TCRC::Refuse() {
     FError = true;

@@ -15,6 +15,8 @@
 
 namespace lumora {
 
+struct TCrcPreset;  // a parameter set the presets apply
+
 class TCRC : public TComponent {
     Q_OBJECT
     Q_PROPERTY(unsigned int BitsNumber READ BitsNumber WRITE SetBits)
@@ -85,6 +87,7 @@ public:
 private:
     struct TFast;  // wide tables and folding constants of the fast path
 
+    void ApplyPreset(const TCrcPreset& preset);
     quint64 Refuse();
     quint64 Finish(quint64 r, bool reflect);
     void Invalidate();
