@@ -7,6 +7,8 @@
 #include "platform/Palette.h"
 #include "serial/Com.h"
 #include "serial/LineCom.h"
+#include "testing/Test.h"
+#include "testing/TestBox.h"
 #include "util/Crc.h"
 #include "util/Unitid.h"
 
@@ -19,6 +21,9 @@ void RegisterAll() {
     Gps_nmea::Register();
     Crc::Register();
     Unitid::Register();
+    // "Vantrel": the test framework and its steps (each step also files its type code).
+    Test::Register();
+    TestBox::Register();
     // "Quorvel": the database records.
     DBTest::Register();
     DBTestMeasurement::Register();

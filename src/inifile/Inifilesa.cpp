@@ -183,10 +183,28 @@ AnsiString TIniFileSA::ReadString(const AnsiString& Section, const AnsiString& I
     return Value(Section, Ident, v) ? v : Default;
 }
 
+// A value is one line of the file: each line break inside it (CR LF, CR or LF) becomes one space,
+// so that a value can never split the file into keys or sections of its own.
+AnsiString TIniFileSA::OneLine(const AnsiString& value) {
+    const std::string& v = value.str();
+    if (v.find_first_of("\r\n") == std::string::npos) return value;
+    std::string out;
+    out.reserve(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (v[i] == '\r' || v[i] == '\n') {
+            if (v[i] == '\r' && i + 1 < v.size() && v[i + 1] == '\n') ++i;
+            out += ' ';
+        } else {
+            out += v[i];
+        }
+    }
+    return AnsiString(std::move(out));
+}
+
 void TIniFileSA::WriteString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Value) {
     TSection& s = FindOrAdd(Section);
     FModified = true;
-    AnsiString line = Ident + "=" + Value;
+    AnsiString line = Ident + "=" + OneLine(Value);
     const std::string key = Fold(Ident);
     const auto it = s.Keys.find(key);
     if (it != s.Keys.end()) {

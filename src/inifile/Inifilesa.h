@@ -31,6 +31,7 @@ public:
     bool Modified() const { return FModified; }
 
     AnsiString ReadString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Default) const;
+    // Line breaks inside a value are written as spaces (a value is one line of the file).
     void WriteString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Value);
     // Decimal; "$" hexadecimal is accepted when reading.
     int ReadInteger(const AnsiString& Section, const AnsiString& Ident, int Default) const;
@@ -77,6 +78,7 @@ private:
         void Index();
     };
     static std::string Fold(const AnsiString& s);
+    static AnsiString OneLine(const AnsiString& value);
     const TSection* Find(const AnsiString& Section) const;
     TSection& FindOrAdd(const AnsiString& Section);
     void IndexSections();

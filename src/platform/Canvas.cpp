@@ -48,6 +48,16 @@ QFont TFont::ToQFont() const {
     return f;
 }
 
+void TFont::SetFromQFont(const QFont& font) {
+    FName = AnsiString::FromQString(font.family());
+    FSize = font.pointSize() > 0 ? font.pointSize() : static_cast<int>(font.pointSizeF() + 0.5);
+    FStyle = TFontStyles();
+    if (font.bold()) FStyle << fsBold;
+    if (font.italic()) FStyle << fsItalic;
+    if (font.underline()) FStyle << fsUnderline;
+    if (font.strikeOut()) FStyle << fsStrikeOut;
+}
+
 QString TFont::Glyphs(const AnsiString& text) const {
     QString q = text.ToQString();
     if (IsMarlett(FName)) {

@@ -114,6 +114,8 @@ public:
     }
     // The Qt font for a device (fonts missing here are substituted by fontconfig).
     QFont ToQFont() const;
+    // Takes name, size in points and style from a Qt font (a font dialog's choice).
+    void SetFromQFont(const QFont& font);
     // Text as this font shows it: a symbol font's characters become the Unicode symbols.
     QString Glyphs(const AnsiString& text) const;
 

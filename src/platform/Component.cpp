@@ -4,7 +4,18 @@
 
 #include "platform/Exception.h"
 
+#include <QMetaType>
+#include <QString>
+
 namespace lumora {
+
+namespace {
+const bool textConverters = [] {
+    QMetaType::registerConverter<AnsiString, QString>([](const AnsiString& s) { return s.ToQString(); });
+    QMetaType::registerConverter<QString, AnsiString>([](const QString& s) { return AnsiString::FromQString(s); });
+    return true;
+}();
+}  // namespace
 
 void TPersistent::Assign(TPersistent* Source) {
     throw Exception(AnsiString("Cannot assign a ") + (Source ? Source->metaObject()->className() : "nil") + " to a " +

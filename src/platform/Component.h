@@ -61,3 +61,7 @@ private:
 };
 
 }  // namespace lumora
+
+// Text properties can be published as AnsiString: a host reads and writes them as QString (the
+// conversions go through Unicode).
+Q_DECLARE_METATYPE(lumora::AnsiString)

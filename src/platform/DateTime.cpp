@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/AnsiString.h"
+
 namespace lumora {
 
 namespace {
@@ -49,5 +51,9 @@ void DecodeTime(TDateTime dt, int& hour, int& min, int& sec, int& msec) {
     sec = t.second();
     msec = t.msec();
 }
+
+AnsiString DateToStr(TDateTime dt) { return AnsiString::FromQString(ToQDateTime(dt).toString(ShortDateFormat)); }
+AnsiString TimeToStr(TDateTime dt) { return AnsiString::FromQString(ToQDateTime(dt).toString(LongTimeFormat)); }
+AnsiString DateTimeToStr(TDateTime dt) { return DateToStr(dt) + " " + TimeToStr(dt); }
 
 }  // namespace lumora

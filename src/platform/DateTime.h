@@ -17,4 +17,13 @@ void DecodeTime(TDateTime dt, int& hour, int& min, int& sec, int& msec);
 QDateTime ToQDateTime(TDateTime dt);
 TDateTime FromQDateTime(const QDateTime& qdt);
 
+// Short date and long time as texts. The formats are the stations' own, not the locale's, so
+// that reports and files read the same on every machine.
+inline constexpr const char* ShortDateFormat = "yyyy-MM-dd";
+inline constexpr const char* LongTimeFormat = "hh:mm:ss";
+class AnsiString;
+AnsiString DateToStr(TDateTime dt);
+AnsiString TimeToStr(TDateTime dt);
+AnsiString DateTimeToStr(TDateTime dt);
+
 }  // namespace lumora

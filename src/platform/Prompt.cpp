@@ -1,9 +1,15 @@
 #include "platform/Prompt.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include "platform/Canvas.h"
 
 namespace lumora {
 
@@ -19,15 +25,25 @@ QString QtFilter(const AnsiString& filter) {
 
 class TQtPrompt : public TPrompt {
 public:
-    int MessageBox(const AnsiString& text, const AnsiString& caption, int buttons) override {
+    int MessageBox(const AnsiString& text, const AnsiString& caption, int flags) override {
         QMessageBox::StandardButtons set = QMessageBox::Ok;
-        switch (buttons) {
+        switch (flags & mbButtonsMask) {
             case mbOKCancel: set = QMessageBox::Ok | QMessageBox::Cancel; break;
             case mbYesNoCancel: set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
             case mbYesNo: set = QMessageBox::Yes | QMessageBox::No; break;
             default: break;
         }
-        QMessageBox box(QMessageBox::NoIcon, caption.ToQString(), text.ToQString(), set, QApplication::activeWindow());
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        switch (flags & mbIconMask) {
+            case mbIconError: icon = QMessageBox::Critical; break;
+            case mbIconQuestion: icon = QMessageBox::Question; break;
+            case mbIconWarning: icon = QMessageBox::Warning; break;
+            case mbIconInformation: icon = QMessageBox::Information; break;
+            default: break;
+        }
+        QMessageBox box(icon, caption.ToQString(), text.ToQString(), set, QApplication::activeWindow());
+        // A system-modal box stays above every window so the operator cannot miss it.
+        if (flags & mbSystemModal) box.setWindowFlag(Qt::WindowStaysOnTopHint);
         switch (box.exec()) {
             case QMessageBox::Ok: return mrOk;
             case QMessageBox::Yes: return mrYes;
@@ -44,6 +60,17 @@ public:
     }
     std::optional<AnsiString> OpenFileName(const TFileDialogOptions& o) override { return Run(o, QFileDialog::AcceptOpen); }
     std::optional<AnsiString> SaveFileName(const TFileDialogOptions& o) override { return Run(o, QFileDialog::AcceptSave); }
+    int ShowModal(QDialog& form) override { return form.exec(); }
+    bool FontDialog(TFont& font) override {
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, font.ToQFont(), QApplication::activeWindow());
+        if (ok) font.SetFromQFont(chosen);
+        return ok;
+    }
+    bool PrintDialog(QPrinter& printer) override {
+        QPrintDialog dlg(&printer, QApplication::activeWindow());
+        return dlg.exec() == QDialog::Accepted;
+    }
 
 private:
     static std::optional<AnsiString> Run(const TFileDialogOptions& o, QFileDialog::AcceptMode mode) {
@@ -103,8 +130,9 @@ std::vector<AnsiString> TScriptedPrompt::Messages() const {
     return out;
 }
 
-int TScriptedPrompt::MessageBox(const AnsiString& text, const AnsiString& caption, int buttons) {
-    history_.push_back({Shown::Message, text, caption});
+int TScriptedPrompt::MessageBox(const AnsiString& text, const AnsiString& caption, int flags) {
+    history_.push_back({Shown::Message, text, caption, flags});
+    const int buttons = flags & mbButtonsMask;
     if (!messageAnswers_.empty()) {
         const int r = messageAnswers_.front();
         messageAnswers_.pop_front();
@@ -137,6 +165,44 @@ std::optional<AnsiString> TScriptedPrompt::SaveFileName(const TFileDialogOptions
     auto v = std::move(files_.front());
     files_.pop_front();
     return v;
+}
+
+void TScriptedPrompt::QueueFont(const TFont* font) { fonts_.push_back(font ? std::make_shared<TFont>(*font) : nullptr); }
+
+int TScriptedPrompt::ShowModal(QDialog& form) {
+    history_.push_back({Shown::Modal, AnsiString(), AnsiString::FromQString(form.windowTitle())});
+    if (forms_.empty()) return mrCancel;
+    TFormDriver driver = std::move(forms_.front());
+    forms_.pop_front();
+    // Shown offscreen, so that its show handler fills it as it would for a person; the driver
+    // then plays the person. Whatever it leaves open is cancelled.
+    form.setResult(mrCancel);
+    form.show();
+    if (driver) driver(form);
+    const int result = form.isVisible() ? mrCancel : form.result();
+    form.hide();
+    return result == QDialog::Rejected ? mrCancel : result;
+}
+
+bool TScriptedPrompt::FontDialog(TFont& font) {
+    history_.push_back({Shown::Font, AnsiString(), font.Name()});
+    if (fonts_.empty()) return false;
+    auto f = std::move(fonts_.front());
+    fonts_.pop_front();
+    if (!f) return false;
+    font = *f;
+    return true;
+}
+
+bool TScriptedPrompt::PrintDialog(QPrinter& printer) {
+    history_.push_back({Shown::Print, AnsiString(), AnsiString::FromQString(printer.docName())});
+    if (prints_.empty()) return false;
+    auto file = std::move(prints_.front());
+    prints_.pop_front();
+    if (!file) return false;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file->ToQString());
+    return true;
 }
 
 }  // namespace lumora

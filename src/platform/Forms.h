@@ -1,0 +1,95 @@
+#pragma once
+// Forms built in code: a thin modal form over QDialog, and the few controls the components' edit
+// and settings dialogs place at fixed pixel positions. Every control gets an object name (the
+// property it edits, or its caption) so that a test or a host can find it with findChild.
+//
+// A form is shown through the prompt interface (Prompt().ShowModal): on a display it is an
+// ordinary modal dialog, in a headless run or a test it never waits for a person.
+
+#include <QDialog>
+#include <functional>
+#include <initializer_list>
+
+#include "platform/AnsiString.h"
+#include "platform/Component.h"
+#include "platform/Prompt.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QWidget;
+
+namespace lumora {
+
+// Called with the character typed; clearing it (setting 0) refuses the key.
+using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
+
+class TForm : public QDialog {
+public:
+    explicit TForm(QWidget* parent = nullptr);
+    // Fixed-size form with this client area, placed at (left, top) unless centred on the
+    // active window.
+    void SetClient(int width, int height, int left, int top);
+    void SetCaption(const AnsiString& caption);
+
+    TNotifyEvent OnShow;
+    TNotifyEvent OnDblClick;
+
+    // Shows the form modally through the prompt interface; the modal result.
+    int ShowModal();
+    // Ends the modal run with this result (mrOk, mrCancel, ...).
+    void SetModalResult(int result) { done(result); }
+    // Prints the form, scaled to fit a page, after the print dialog; false when not printed.
+    bool Print();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void reject() override { done(mrCancel); }
+};
+
+namespace forms {
+
+QLabel* Label(QWidget* parent, const AnsiString& caption, int left, int top, int width, int height,
+              const char* name = nullptr);
+// An edit with its caption in a label just above it (top is the edit's top).
+QLineEdit* LabeledEdit(QWidget* parent, const AnsiString& caption, int left, int top, int width, const char* name);
+QCheckBox* CheckBox(QWidget* parent, const AnsiString& caption, int left, int top, int width, const char* name,
+                    bool threeState = false);
+// A button that runs `onClick` and then, when `modalResult` is not mrNone, ends the form's run
+// with it.
+QPushButton* Button(TForm* form, QWidget* parent, const AnsiString& caption, int left, int top, int width, int height,
+                    int modalResult, TNotifyEvent onClick, const char* name);
+QTabWidget* PageControl(QWidget* parent, int left, int top, int width, int height);
+// A page of a page control holding a bevelled panel (4, 4; width x height) on which the page's
+// fields stand; the panel is returned.
+QFrame* Page(QTabWidget* pages, const AnsiString& caption, int panelWidth, int panelHeight, const char* panelName);
+QGroupBox* GroupBox(QWidget* parent, const AnsiString& caption, int left, int top, int width, int height,
+                    const char* name = nullptr);
+// A group box of radio buttons in one column; the group's id is the item's index.
+QButtonGroup* RadioGroup(QWidget* parent, const AnsiString& caption, std::initializer_list<AnsiString> items, int left,
+                         int top, int width, int height, const char* name);
+QSpinBox* SpinEdit(QWidget* parent, int left, int top, int width, int minValue, int maxValue, const char* name);
+QPlainTextEdit* Memo(QWidget* parent, int left, int top, int width, int height, bool readOnly, const char* name);
+// Only the characters the handler lets through reach the edit (typed or pasted).
+void FilterKeys(QLineEdit* edit, TKeyPressEvent onKeyPress);
+// The common filter: digits and backspace only.
+void DigitsOnly(TObject* Sender, char& Key);
+
+// Text of an edit, and setting it, in Windows-1250.
+AnsiString Text(const QLineEdit* edit);
+void SetText(QLineEdit* edit, const AnsiString& text);
+
+}  // namespace forms
+
+// A description that an editor replaces by its default: empty, or beginning with "-".
+inline bool IsPlaceholder(const AnsiString& text) { return text.IsEmpty() || text[1] == '-'; }
+
+}  // namespace lumora

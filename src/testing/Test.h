@@ -1,0 +1,311 @@
+#pragma once
+// TTest: the base of every test step of a project. A step has a type code and the texts that
+// describe it (report lines in three languages, display title, descriptions), an operator message
+// shown before it runs, up to three free command lines sent to the tester before its own
+// exchange, the tester channel its instrument sits on, and its verdict. Steps form a chain: each
+// owns the next one.
+//
+// A step that talks to the tester writes only its own exchange and runs it through StandardRead,
+// which does what every step does around it: the operator's message, selecting the instrument's
+// channel, the free command lines, identifying the instrument, releasing the channel, the final
+// wait, and turning every failure and exception into a debug entry and a false result.
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/AnsiString.h"
+#include "platform/Canvas.h"
+#include "platform/Component.h"
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace lumora {
+
+class TDBTestMeasurement;
+class TDBTestTemplateMeasurement;
+class TForm;
+class TIniFileSA;
+class TLineCom;
+class TUnitID;
+
+// How StandardRead runs the common exchange around a step's own lines.
+struct TExchange {
+    // Select the instrument's channel ("#R" + RSNumer) before and release it after, when RSNumer
+    // is not 0.
+    bool SelectChannel = true;
+    // Free command lines: await each reply (WriteReadLine), or send the line and read and drop
+    // one reply line. Either way a late reply is never taken for the step's own.
+    bool AwaitCommandReplies = true;
+    // Ask the instrument "*IDN?" after the own exchange.
+    bool Identify = true;
+    // Attempts at releasing the channel before "Blad ROK" (0: the channel is not released).
+    int ReleaseAttempts = 2;
+    // The result of a completed exchange: OK() (the step judges its value), or Result.
+    bool ReturnOK = true;
+    // The reply and details of the "Blad catch" entry (all empty when not given).
+    std::function<void(AnsiString& reply, AnsiString& extra1, AnsiString& extra2)> CatchTexts;
+};
+
+class TTest : public TComponent {
+    Q_OBJECT
+    Q_PROPERTY(int Identyfikator READ Identyfikator)
+    Q_PROPERTY(lumora::AnsiString NazwaAngielska1 MEMBER FNazwaAngielska1)
+    Q_PROPERTY(lumora::AnsiString NazwaAngielska2 MEMBER FNazwaAngielska2)
+    Q_PROPERTY(lumora::AnsiString NazwaNiemiecka1 MEMBER FNazwaNiemiecka1)
+    Q_PROPERTY(lumora::AnsiString NazwaNiemiecka2 MEMBER FNazwaNiemiecka2)
+    Q_PROPERTY(lumora::AnsiString NazwaPolska1 MEMBER FNazwaPolska1)
+    Q_PROPERTY(lumora::AnsiString NazwaPolska2 MEMBER FNazwaPolska2)
+    Q_PROPERTY(lumora::AnsiString Komunikat MEMBER FKomunikat)
+    Q_PROPERTY(lumora::AnsiString TytulKomunikatu MEMBER FTytulKomunikatu)
+    Q_PROPERTY(lumora::AnsiString TytulWyswietlany MEMBER FTytulWyswietlany)
+    Q_PROPERTY(lumora::AnsiString Komenda1 MEMBER FKomenda1)
+    Q_PROPERTY(lumora::AnsiString Komenda2 MEMBER FKomenda2)
+    Q_PROPERTY(lumora::AnsiString Komenda3 MEMBER FKomenda3)
+    Q_PROPERTY(int Opoznienie1 MEMBER FOpoznienie1)
+    Q_PROPERTY(int Opoznienie2 MEMBER FOpoznienie2)
+    Q_PROPERTY(int Opoznienie3 MEMBER FOpoznienie3)
+    Q_PROPERTY(int Wait MEMBER FWait)
+    Q_PROPERTY(lumora::AnsiString CurrentProjektPath MEMBER FCurrentProjektPath)
+    Q_PROPERTY(int RSNumer READ RSNumer WRITE SetRSNumer)
+    Q_PROPERTY(int Priorytet READ Priorytet WRITE SetPriority)
+    Q_PROPERTY(bool Result READ Result)
+    Q_PROPERTY(bool NieDrukowac MEMBER FNieDrukowac)
+    Q_PROPERTY(bool Debug MEMBER FDebug)
+    Q_PROPERTY(lumora::AnsiString Description MEMBER FDescription)
+    Q_PROPERTY(lumora::AnsiString IndicatorName MEMBER FIndicatorName)
+    Q_PROPERTY(bool SaveToOracle MEMBER FSaveToOracle)
+
+public:
+    explicit TTest(TComponent* AOwner = nullptr);
+    ~TTest() override;
+
+    // ---- the overridable operations, in their table order ----------------------------------
+    virtual void FButton1(TObject* Sender);  // the edit dialog's Ok: store the dialog's fields
+    virtual void FButton2(TObject* Sender);  // its Cancel
+    virtual void FShow(TObject* Sender);     // fill the dialog from the step
+    virtual void Delay(int ms);              // wait, the user interface kept alive
+    virtual bool Init(int, int, int);
+    virtual bool Calibrate(int, int, int);
+    virtual bool Clear();  // forget the last result before a run
+    virtual AnsiString ToAS(int format, bool unit);
+    virtual AnsiString Zakres();
+    virtual int InRange();
+    virtual double ToDouble();
+    virtual double Od();
+    virtual double Do();
+    virtual bool PaintCurve(TCanvas* canvas, const TRect& rect, bool full);
+    virtual bool Read(TLineCom* port);  // run the step; true: passed, the run goes on
+    virtual bool OK();                  // the verdict after Read
+    // Draws the report entry from rect's top-left corner and sets rect.Bottom below it.
+    virtual bool Paint(TCanvas* canvas, TRect& rect, TFont* textFont, TFont* resultFont);
+    virtual TSize SizePaint(TCanvas* canvas, const TRect& rect, TFont* textFont, TFont* resultFont);
+    virtual bool Save(TIniFileSA* ini, const AnsiString& section);
+    virtual bool Load(TIniFileSA* ini, const AnsiString& section);
+    virtual bool LoadTemplate(TIniFileSA* ini, const AnsiString& section);
+    virtual bool SaveTemplate(TIniFileSA* ini, const AnsiString& section);
+    // New records describing this step for the result database; the caller owns them.
+    virtual std::unique_ptr<TDBTestMeasurement> CreateOracleTest();
+    virtual std::unique_ptr<TDBTestTemplateMeasurement> CreateOracleTemplate();
+    virtual bool DisplayEdit();
+    virtual bool CreateForm(TForm* form);
+    virtual bool DestroyForm(TForm* form);
+
+    // ---- copying -------------------------------------------------------------------------
+    // Copies the published settings, the result and the identity; not the chain link, the
+    // dialog or OnError.
+    TTest& operator=(const TTest& other);
+    void Assign(TPersistent* Source) override;
+
+    // ---- the chain, from this step (position 1) to its end -------------------------------
+    TTest* Nastepny() const { return FNastepny; }
+    int Count() const;
+    TTest* Get(int i) const;
+    // The step (with any steps hanging after it) goes to the end of the chain. A null step,
+    // this step, or a step already linked in a chain is refused; the chain stays as it was.
+    int Add(TTest* step);
+    // k = 0: directly after this step; k > 0: k positions further on; the end when the chain ends
+    // first (a negative k appends). Refusals as for Add.
+    int Insert(TTest* step, int k);
+    // k = 0: cut the chain after this step (nothing destroyed; the cut steps are the caller's);
+    // k = 1: destroy the next step and relink the one after it; k > 1: the same k - 1 further on.
+    int Delete(int k);
+
+    // ---- properties ----------------------------------------------------------------------
+    int Identyfikator() const { return FIdentyfikator; }
+    TUnitID* Identification() const { return FIdentification; }
+    AnsiString NazwaAngielska1() const { return FNazwaAngielska1; }
+    AnsiString NazwaAngielska2() const { return FNazwaAngielska2; }
+    AnsiString NazwaNiemiecka1() const { return FNazwaNiemiecka1; }
+    AnsiString NazwaNiemiecka2() const { return FNazwaNiemiecka2; }
+    AnsiString NazwaPolska1() const { return FNazwaPolska1; }
+    AnsiString NazwaPolska2() const { return FNazwaPolska2; }
+    void SetNazwaAngielska1(const AnsiString& v) { FNazwaAngielska1 = v; }
+    void SetNazwaAngielska2(const AnsiString& v) { FNazwaAngielska2 = v; }
+    void SetNazwaNiemiecka1(const AnsiString& v) { FNazwaNiemiecka1 = v; }
+    void SetNazwaNiemiecka2(const AnsiString& v) { FNazwaNiemiecka2 = v; }
+    void SetNazwaPolska1(const AnsiString& v) { FNazwaPolska1 = v; }
+    void SetNazwaPolska2(const AnsiString& v) { FNazwaPolska2 = v; }
+    AnsiString Komunikat() const { return FKomunikat; }
+    void SetKomunikat(const AnsiString& v) { FKomunikat = v; }
+    AnsiString TytulKomunikatu() const { return FTytulKomunikatu; }
+    void SetTytulKomunikatu(const AnsiString& v) { FTytulKomunikatu = v; }
+    AnsiString TytulWyswietlany() const { return FTytulWyswietlany; }
+    void SetTytulWyswietlany(const AnsiString& v) { FTytulWyswietlany = v; }
+    AnsiString Komenda1() const { return FKomenda1; }
+    AnsiString Komenda2() const { return FKomenda2; }
+    AnsiString Komenda3() const { return FKomenda3; }
+    void SetKomenda1(const AnsiString& v) { FKomenda1 = v; }
+    void SetKomenda2(const AnsiString& v) { FKomenda2 = v; }
+    void SetKomenda3(const AnsiString& v) { FKomenda3 = v; }
+    int Opoznienie1() const { return FOpoznienie1; }
+    int Opoznienie2() const { return FOpoznienie2; }
+    int Opoznienie3() const { return FOpoznienie3; }
+    void SetOpoznienie1(int v) { FOpoznienie1 = v; }
+    void SetOpoznienie2(int v) { FOpoznienie2 = v; }
+    void SetOpoznienie3(int v) { FOpoznienie3 = v; }
+    int Wait() const { return FWait; }
+    void SetWait(int v) { FWait = v; }
+    AnsiString CurrentProjektPath() const { return FCurrentProjektPath; }
+    void SetCurrentProjektPath(const AnsiString& v) { FCurrentProjektPath = v; }
+    int RSNumer() const { return FRSNumer; }
+    void SetRSNumer(int v);  // 0..9
+    int Priorytet() const { return FPriorytet; }
+    void SetPriority(int v);  // 0..2
+    bool Result() const { return FResult; }
+    bool NieDrukowac() const { return FNieDrukowac; }
+    void SetNieDrukowac(bool v) { FNieDrukowac = v; }
+    bool Debug() const { return FDebug; }
+    void SetDebug(bool v) { FDebug = v; }
+    AnsiString Description() const { return FDescription; }
+    void SetDescription(const AnsiString& v) { FDescription = v; }
+    AnsiString IndicatorName() const { return FIndicatorName; }
+    void SetIndicatorName(const AnsiString& v) { FIndicatorName = v; }
+    bool SaveToOracle() const { return FSaveToOracle; }
+    void SetSaveToOracle(bool v) { FSaveToOracle = v; }
+    TNotifyEvent OnError;  // kept for hosts; nothing here fires it
+
+    // ---- type codes ----------------------------------------------------------------------
+    AnsiString Typ() const { return Typ(FIdentyfikator); }
+    static AnsiString Typ(int code);
+    static int FirstNumer() { return 100; }
+    static int LastNumer() { return 125; }
+
+    // ---- the factory's registry ----------------------------------------------------------
+    using TCreator = std::function<TTest*()>;
+    // Each step unit's Register files its class under its code.
+    static void RegisterStepType(int code, TCreator creator);
+    template <class T>
+    static void RegisterStepType(int code) {
+        RegisterStepType(code, [] { return static_cast<TTest*>(new T(nullptr)); });
+    }
+    // A new step for the code, without an owner: the registered class, or a base step that keeps
+    // the code when no class is registered for it.
+    static TTest* CreateStep(int code);
+    static bool StepTypeRegistered(int code);
+
+    // ---- the debug log -------------------------------------------------------------------
+    // Appends an entry to "Debug.log" when Debug is set.
+    void WriteDebug(const AnsiString& text, const AnsiString& reply, const AnsiString& extra1,
+                    const AnsiString& extra2);
+    // The log's folder: beside the program when that folder is writable, else the user's data
+    // folder. A host (or a test) may point it elsewhere; an empty folder restores the default.
+    static AnsiString DebugLogPath();
+    static void SetDebugLogFolder(const AnsiString& folder);
+
+    // The edit dialog's double click: print the dialog after asking.
+    void FFormDblClick(TObject* Sender);
+
+    // The edit dialog while CreateForm..DestroyForm; the panel the step's own controls go on
+    // (its lower strip holds the base fields).
+    TForm* EditForm() const { return FEditForm; }
+    QFrame* ComponentPanel() const { return FComponentPanel; }
+    QTabWidget* PageControl() const { return FPageControl; }
+    // The top of the base fields' strip on ComponentPanel: own controls stay above it.
+    static constexpr int ComponentPanelFree = 228;
+
+protected:
+    // ---- blocks of the standard exchange -------------------------------------------------
+    // The operator's message before the step (when both texts are set): false when not confirmed.
+    bool AskOperator();
+    // Sends a line and returns its reply (kept in LastReply).
+    AnsiString Send(TLineCom* port, const AnsiString& line);
+    // Clears the port's buffers, then Send.
+    AnsiString Ask(TLineCom* port, const AnsiString& line);
+    void SelectChannel(TLineCom* port);
+    void SendCommandLines(TLineCom* port, bool awaitReplies);
+    void Identify(TLineCom* port);
+    // Up to `attempts` "#R0" until one is acknowledged; "Blad ROK" and false when none is.
+    bool ReleaseChannel(TLineCom* port, int attempts);
+    // After a failure: clear the buffers and send "#R0" once, reply not examined; never throws.
+    void ReleaseAfterFailure(TLineCom* port);
+    // The whole exchange around `own` (the step's own lines, which write their own debug entries
+    // and return false on a wrong reply).
+    bool StandardRead(TLineCom* port, const TExchange& how, const std::function<bool(TLineCom* port)>& own);
+
+    void SetIdentyfikator(int code) { FIdentyfikator = code; }
+    void SetResult(bool v) { FResult = v; }
+
+    AnsiString LastReply;  // the last reply the exchange received
+
+    int FIdentyfikator = 100;
+    AnsiString FNazwaAngielska1, FNazwaAngielska2;
+    AnsiString FNazwaNiemiecka1, FNazwaNiemiecka2;
+    AnsiString FNazwaPolska1, FNazwaPolska2;
+    AnsiString FKomunikat;
+    AnsiString FTytulKomunikatu;
+    AnsiString FTytulWyswietlany;
+    AnsiString FKomenda1, FKomenda2, FKomenda3;
+    int FOpoznienie1 = 100, FOpoznienie2 = 100, FOpoznienie3 = 100;
+    int FWait = 0;
+    AnsiString FCurrentProjektPath;
+    int FRSNumer = 0;
+    int FPriorytet = 0;
+    bool FResult = false;
+    bool FNieDrukowac = true;
+    bool FDebug = false;
+    AnsiString FDescription;
+    AnsiString FIndicatorName;
+    bool FSaveToOracle = true;
+
+private:
+    void WriteBaseKeys(TIniFileSA* ini, const AnsiString& section, bool asTemplate);
+    void ReadBaseKeys(TIniFileSA* ini, const AnsiString& section);
+    bool ChainHas(const TTest* step) const;
+
+    TUnitID* FIdentification = nullptr;
+    TTest* FNastepny = nullptr;
+    TTest* previous_ = nullptr;  // the step this one hangs from, if any
+    // The keys of a section this step's class does not know (a step whose class is not built),
+    // written back unchanged after the base keys.
+    std::vector<std::pair<AnsiString, AnsiString>> foreignKeys_;
+
+    // The base dialog.
+    TForm* FEditForm = nullptr;
+    QTabWidget* FPageControl = nullptr;
+    QFrame* FComponentPanel = nullptr;
+    QLabel* FTypeLabel = nullptr;
+    QPushButton* FOkButton = nullptr;
+    QPushButton* FCancelButton = nullptr;
+    QLineEdit *FEditRSNumer = nullptr, *FEditPriorytet = nullptr, *FEditWait = nullptr;
+    QCheckBox* FCheckNieDrukowac = nullptr;
+    QLineEdit *FEditNiemiecka1 = nullptr, *FEditNiemiecka2 = nullptr;
+    QLineEdit *FEditAngielska1 = nullptr, *FEditAngielska2 = nullptr;
+    QLineEdit *FEditPolska1 = nullptr, *FEditPolska2 = nullptr;
+    QLineEdit *FEditTytulKomunikatu = nullptr, *FEditKomunikat = nullptr, *FEditTytulWyswietlany = nullptr;
+    QLineEdit *FEditDescription = nullptr, *FEditIndicatorName = nullptr, *FEditIdentification = nullptr;
+    QCheckBox* FCheckSaveToOracle = nullptr;
+    QLineEdit *FEditKomenda[3] = {}, *FEditOpoznienie[3] = {};
+};
+
+namespace Test {
+void Register();
+}
+
+}  // namespace lumora

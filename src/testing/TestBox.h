@@ -1,0 +1,265 @@
+#pragma once
+// TTestBox: one production-test project and its runs. It owns the chain of steps (created by type
+// code through the step registry), the project's settings (name, operator prompts, stop on
+// error, report fonts, result-database identifiers) and the state of the current run. A host
+// connects PortRS to the tester's line port, loads a project, runs it whole (Go) or step by step
+// (Start, then Next until InStart is false), and reads the verdict from OK().
+//
+// Everything runs on the main thread, and the event loop runs during every step: a handler may
+// set Cancel, but anything that would change or destroy the project while a run is in progress
+// is refused.
+
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/AnsiString.h"
+#include "platform/Canvas.h"
+#include "platform/Component.h"
+#include "platform/DateTime.h"
+#include "serial/LineCom.h"
+
+class QCheckBox;
+class QLineEdit;
+
+namespace lumora {
+
+class TDBTest;
+class TDBTestMeasurement;
+class TDBTestTemplate;
+class TDBTestTemplateMeasurement;
+class TForm;
+class TIniFileSA;
+class TLineCom;
+class TTest;
+
+using TStepEvent = std::function<void(TObject* Sender, TTest* Object, int index)>;
+using TAfterReadEvent = std::function<void(TObject* Sender, TTest* Object, int index, bool ret)>;
+using TErrorReadEvent = std::function<void(TObject* Sender, TTest* Object, bool& Cancel, int index)>;
+using TProgressEvent = std::function<void(TObject* Sender, int index, int Count)>;
+using TPromptEvent = std::function<void(TObject* Sender, AnsiString& text, bool& poprawne)>;
+
+class TTestBox : public TComponent {
+    Q_OBJECT
+    Q_PROPERTY(int CycleTime READ CycleTime)
+    Q_PROPERTY(bool Cancel MEMBER FCancel)
+    Q_PROPERTY(bool PrintAll MEMBER FPrintAll)
+    Q_PROPERTY(bool Debug MEMBER FDebug)
+    Q_PROPERTY(bool InStart READ InStart)
+    Q_PROPERTY(lumora::AnsiString ProjectName MEMBER FProjectName)
+    Q_PROPERTY(lumora::AnsiString CurrentProjektPath MEMBER FCurrentProjektPath)
+    Q_PROPERTY(lumora::AnsiString Sprawdzajacy MEMBER FSprawdzajacy)
+    Q_PROPERTY(bool PromptSPR MEMBER FPromptSPR)
+    Q_PROPERTY(lumora::AnsiString Akceptujacy MEMBER FAkceptujacy)
+    Q_PROPERTY(bool PromptACK MEMBER FPromptACK)
+    Q_PROPERTY(lumora::AnsiString NumerSeryjny MEMBER FNumerSeryjny)
+    Q_PROPERTY(bool PromptSerialNr MEMBER FPromptSerialNr)
+    Q_PROPERTY(bool StopOnError MEMBER FStopOnError)
+    Q_PROPERTY(bool AutoSaveResults MEMBER FAutoSaveResults)
+    Q_PROPERTY(bool AutoPrintResults MEMBER FAutoPrintResults)
+    Q_PROPERTY(bool SaveToOracle MEMBER FSaveToOracle)
+    Q_PROPERTY(int OracleTemplateNr MEMBER FOracleTemplateNr)
+    Q_PROPERTY(lumora::AnsiString OracleNrDok MEMBER FOracleNrDok)
+    Q_PROPERTY(lumora::AnsiString OracleWersja MEMBER FOracleWersja)
+    Q_PROPERTY(lumora::AnsiString OraclePCBName MEMBER FOraclePCBName)
+    Q_PROPERTY(lumora::AnsiString OracleDeviceName MEMBER FOracleDeviceName)
+    Q_PROPERTY(lumora::AnsiString OracleDescription MEMBER FOracleDescription)
+    Q_PROPERTY(lumora::AnsiString DateTimeString READ DateTimeString)
+    Q_PROPERTY(lumora::AnsiString TimeString READ TimeString)
+    Q_PROPERTY(lumora::AnsiString DateString READ DateString)
+    Q_PROPERTY(lumora::AnsiString CycleTimeString READ CycleTimeString)
+
+public:
+    explicit TTestBox(TComponent* AOwner = nullptr);
+    ~TTestBox() override;
+
+    // ---- project content (positions are 1-based) -----------------------------------------
+    TTest* Create(int code);  // a new step of that type, without an owner
+    int Add(int code);
+    int Insert(int code, int position);
+    int Delete(int position);
+    int Delete();  // the whole chain
+    int Count() const;
+    TTest* Get(int position) const;
+    bool Clear();
+
+    // ---- running --------------------------------------------------------------------------
+    bool Go(TLineCom* port);
+    bool Start(TLineCom* port);
+    bool Next();
+    bool OK();
+    // Whether a run (whole, or a step of a stepwise one) is executing right now.
+    bool Running() const { return running_; }
+
+    // ---- operator data ---------------------------------------------------------------------
+    bool GetPromptSPR();
+    bool GetPromptACK();
+    bool GetPromptSN();
+
+    // ---- the settings dialog: 1 after Ok, 2 after Cancel (0 when refused during a run) -----
+    int Setting();
+
+    // ---- files ---------------------------------------------------------------------------
+    bool Save(AnsiString name);
+    bool Load(AnsiString name);
+    bool SaveTemplate(AnsiString name);
+    bool LoadTemplate(AnsiString name);
+    // The most steps a project file can hold.
+    static constexpr int MaxSteps = 995;
+    // Why the last file operation failed (for the host), empty after a success.
+    AnsiString LastFileError() const { return lastFileError_; }
+
+    // ---- the result database ---------------------------------------------------------------
+    // The measurement records made here stay the sequencer's: they live until the next call for
+    // the same record, the record's destruction or the sequencer's.
+    bool CreateOracleTest(TDBTest* record);
+    bool CreateOracleTemplate(TDBTestTemplate* record);
+
+    // ---- fonts ---------------------------------------------------------------------------
+    TFont* CzcionkaNaglowka() { return &FCzcionkaNaglowka; }
+    TFont* CzcionkaStopki() { return &FCzcionkaStopki; }
+    TFont* CzcionkaNapisow() { return &FCzcionkaNapisow; }
+    TFont* CzcionkaWynikow() { return &FCzcionkaWynikow; }
+    void SetNaglowek(const TFont* f) { FCzcionkaNaglowka.Assign(f); }
+    void SetStopka(const TFont* f) { FCzcionkaStopki.Assign(f); }
+    void SetNapisy(const TFont* f) { FCzcionkaNapisow.Assign(f); }
+    void SetWyniki(const TFont* f) { FCzcionkaWynikow.Assign(f); }
+
+    // ---- the settings dialog's handlers, overridable in this order ------------------------
+    virtual void FDblClick(TObject* Sender);
+    virtual void FButton1(TObject* Sender);
+    virtual void FButton2(TObject* Sender);
+    virtual void FButton3(TObject* Sender);
+    virtual void FButton4(TObject* Sender);
+    virtual void FButton5(TObject* Sender);
+    virtual void FButton6(TObject* Sender);
+    virtual void FKeyPress(TObject* Sender, char& Key);
+
+    virtual void OutputMsg(const AnsiString&) {}
+
+    // ---- properties ----------------------------------------------------------------------
+    TDateTime StartTime() const { return FStartTime; }
+    int CycleTime() const { return FCycleTime; }
+    TLineCom* PortRS() const { return FPortRS; }
+    void SetPortRS(TLineCom* port);
+    bool Cancel() const { return FCancel; }
+    void SetCancel(bool v) { FCancel = v; }
+    bool PrintAll() const { return FPrintAll; }
+    void SetPrintAll(bool v) { FPrintAll = v; }
+    bool Debug() const { return FDebug; }
+    void SetDebug(bool v) { FDebug = v; }
+    bool InStart() const { return FInStart; }
+    AnsiString ProjectName() const { return FProjectName; }
+    void SetProjectName(const AnsiString& v) { FProjectName = v; }
+    AnsiString CurrentProjektPath() const { return FCurrentProjektPath; }
+    void SetCurrentProjektPath(const AnsiString& v) { FCurrentProjektPath = v; }
+    AnsiString Sprawdzajacy() const { return FSprawdzajacy; }
+    void SetSprawdzajacy(const AnsiString& v) { FSprawdzajacy = v; }
+    bool PromptSPR() const { return FPromptSPR; }
+    void SetPromptSPR(bool v) { FPromptSPR = v; }
+    AnsiString Akceptujacy() const { return FAkceptujacy; }
+    void SetAkceptujacy(const AnsiString& v) { FAkceptujacy = v; }
+    bool PromptACK() const { return FPromptACK; }
+    void SetPromptACK(bool v) { FPromptACK = v; }
+    AnsiString NumerSeryjny() const { return FNumerSeryjny; }
+    void SetNumerSeryjny(const AnsiString& v) { FNumerSeryjny = v; }
+    bool PromptSerialNr() const { return FPromptSerialNr; }
+    void SetPromptSerialNr(bool v) { FPromptSerialNr = v; }
+    bool StopOnError() const { return FStopOnError; }
+    void SetStopOnError(bool v) { FStopOnError = v; }
+    bool AutoSaveResults() const { return FAutoSaveResults; }
+    void SetAutoSaveResults(bool v) { FAutoSaveResults = v; }
+    bool AutoPrintResults() const { return FAutoPrintResults; }
+    void SetAutoPrintResults(bool v) { FAutoPrintResults = v; }
+    bool SaveToOracle() const { return FSaveToOracle; }
+    void SetSaveToOracle(bool v) { FSaveToOracle = v; }
+    int OracleTemplateNr() const { return FOracleTemplateNr; }
+    void SetOracleTemplateNr(int v) { FOracleTemplateNr = v; }
+    AnsiString OracleNrDok() const { return FOracleNrDok; }
+    void SetOracleNrDok(const AnsiString& v) { FOracleNrDok = v; }
+    AnsiString OracleWersja() const { return FOracleWersja; }
+    void SetOracleWersja(const AnsiString& v) { FOracleWersja = v; }
+    AnsiString OraclePCBName() const { return FOraclePCBName; }
+    void SetOraclePCBName(const AnsiString& v) { FOraclePCBName = v; }
+    AnsiString OracleDeviceName() const { return FOracleDeviceName; }
+    void SetOracleDeviceName(const AnsiString& v) { FOracleDeviceName = v; }
+    AnsiString OracleDescription() const { return FOracleDescription; }
+    void SetOracleDescription(const AnsiString& v) { FOracleDescription = v; }
+    // The start of the run (or the date a loaded project was run) as texts.
+    AnsiString DateTimeString() const { return DateTimeToStr(FStartTime); }
+    AnsiString TimeString() const { return TimeToStr(FStartTime); }
+    AnsiString DateString() const { return DateToStr(FStartTime); }
+    AnsiString CycleTimeString() const;
+
+    // ---- events --------------------------------------------------------------------------
+    TNotifyEvent OnEventOnStop;
+    TStepEvent OnEventBeforeRead;
+    TAfterReadEvent OnEventAfterRead;
+    TStepEvent OnEventAfterSuccesRead;
+    TErrorReadEvent OnEventAfterErrorRead;
+    TProgressEvent OnEventProgress;
+    TPromptEvent OnEventSprawdzajacy, OnEventVerifySprawdzajacy;
+    TPromptEvent OnEventAkceptujacy, OnEventVerifyAkceptujacy;
+    TPromptEvent OnEventNumerSeryjny, OnEventVerifyNumerSeryjny;
+
+protected:
+    void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+    bool Prepare(TLineCom* port);
+    // Runs the step at `index`; false when the run must stop (a failure the handler let stand).
+    bool RunStep(TTest* step, int index);
+    bool GetPrompt(AnsiString& field, const TPromptEvent& supply, const TPromptEvent& verify, const AnsiString& caption,
+                   const AnsiString& prompt);
+    void DeleteChain();
+    bool WriteProject(const AnsiString& name, bool asTemplate);
+    bool ReadProject(const AnsiString& name, bool asTemplate);
+    void WriteFonts(TIniFileSA& ini);
+    std::optional<AnsiString> AskFileName(bool save, bool asTemplate);
+
+    TDateTime FStartTime = 0;
+    TTest* FFirstStep = nullptr;
+    TFont FCzcionkaNaglowka, FCzcionkaStopki, FCzcionkaNapisow, FCzcionkaWynikow;
+    std::uint32_t FStartTicks = 0;
+    int FCycleTime = 0;
+    QPointer<TLineCom> FPortRS;
+    bool FCancel = false;
+    bool FPrintAll = false;
+    bool FDebug = false;
+    bool FInStart = false;
+    int FCurrentIndex = 0;
+    AnsiString FProjectName;
+    AnsiString FCurrentProjektPath;
+    AnsiString FSprawdzajacy;
+    bool FPromptSPR = false;
+    AnsiString FAkceptujacy;
+    bool FPromptACK = false;
+    AnsiString FNumerSeryjny;
+    bool FPromptSerialNr = false;
+    bool FStopOnError = true;
+    bool FAutoSaveResults = false;
+    bool FAutoPrintResults = false;
+    bool FSaveToOracle = false;
+    int FOracleTemplateNr = 0;
+    AnsiString FOracleNrDok, FOracleWersja, FOraclePCBName, FOracleDeviceName, FOracleDescription;
+
+    bool running_ = false;  // a step's Read is on the stack
+    AnsiString lastFileError_;
+    // Records made for the database, kept per record they were given to.
+    std::map<const QObject*, std::vector<std::unique_ptr<TDBTestMeasurement>>> testRecords_;
+    std::map<const QObject*, std::vector<std::unique_ptr<TDBTestTemplateMeasurement>>> templateRecords_;
+
+    // The settings dialog while Setting() runs.
+    TForm* SettingsForm = nullptr;
+    struct TSettingsControls;
+    TSettingsControls* settings_ = nullptr;  // lives on Setting()'s stack
+};
+
+namespace TestBox {
+void Register();
+}
+
+}  // namespace lumora

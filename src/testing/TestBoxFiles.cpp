@@ -1,0 +1,233 @@
+// Project (".kvt") and template (".tkvt") files of the sequencer.
+#include "inifile/Inifilesa.h"
+#include "platform/Files.h"
+#include "platform/Prompt.h"
+#include "testing/Test.h"
+#include "testing/TestBox.h"
+
+namespace lumora {
+
+namespace {
+const char* const kGeneral = "General";
+const char* const kProjectFilter = "Brimsel files(*.kvt)|*.kvt|Brimsel template files(*.tkvt)|*.tkvt|All files (*.*)|*.*";
+const char* const kTemplateFilter = "Brimsel template files(*.tkvt)|*.tkvt|All files (*.*)|*.*";
+const char* const kOpenProjectFilter = "Brimsel files(*.kvt)|*.kvt|All files (*.*)|*.*";
+
+AnsiString Section(int i) { return "Measurement" + IntToStr(i); }
+}  // namespace
+
+std::optional<AnsiString> TTestBox::AskFileName(bool save, bool asTemplate) {
+    TFileDialogOptions o;
+    if (save) {
+        o.Title = "Zapisz jako";
+        o.DefaultExt = asTemplate ? "tkvt" : "kvt";
+        o.Filter = asTemplate ? kTemplateFilter : kProjectFilter;
+        return Prompt().SaveFileName(o);
+    }
+    o.Title = "Otwórz"_ansi;
+    o.DefaultExt = asTemplate ? "tkvt" : "kvt";
+    o.Filter = asTemplate ? kTemplateFilter : kOpenProjectFilter;
+    return Prompt().OpenFileName(o);
+}
+
+bool TTestBox::Save(AnsiString name) {
+    if (running_) return false;
+    lastFileError_ = AnsiString();
+    if (name.IsEmpty()) {
+        auto chosen = AskFileName(true, false);
+        if (!chosen) return false;
+        name = *chosen;
+    }
+    // Only the file name's own extension makes a template (not a folder that holds ".tkvt").
+    if (ExtractFileExt(name) == ".tkvt") return SaveTemplate(name);
+    // Everything that can be refused is asked before the file is touched.
+    if (FProjectName.IsEmpty() && Setting() != 1) return false;
+    if (FPromptSPR && FSprawdzajacy.IsEmpty() && !GetPromptSPR()) return false;
+    if (FPromptSerialNr && FNumerSeryjny.IsEmpty() && !GetPromptSN()) return false;
+    return WriteProject(name, false);
+}
+
+bool TTestBox::SaveTemplate(AnsiString name) {
+    if (running_) return false;
+    lastFileError_ = AnsiString();
+    if (name.IsEmpty()) {
+        auto chosen = AskFileName(true, true);
+        if (!chosen) return false;
+        name = *chosen;
+    }
+    if (FProjectName.IsEmpty() && Setting() != 1) return false;
+    return WriteProject(name, true);
+}
+
+void TTestBox::WriteFonts(TIniFileSA& ini) {
+    const struct {
+        const char* section;
+        const TFont& font;
+    } fonts[] = {{"Header", FCzcionkaNaglowka}, {"Footer", FCzcionkaStopki}, {"Texts", FCzcionkaNapisow},
+                 {"Results", FCzcionkaWynikow}};
+    for (const auto& f : fonts) {
+        ini.WriteString(f.section, "Name", f.font.Name());
+        ini.WriteInteger(f.section, "Size", f.font.Size());
+        ini.WriteInteger(f.section, "Charset", f.font.Charset());
+    }
+}
+
+bool TTestBox::WriteProject(const AnsiString& name, bool asTemplate) {
+    const int n = Count();
+    if (n > MaxSteps) {
+        // A longer project would not read back (the file would hold more sections than a
+        // station reads): refuse rather than write a file that loads as empty.
+        lastFileError_ = "Projekt ma " + IntToStr(n) + " kroków; plik mieści najwyżej "_ansi + IntToStr(MaxSteps) + ".";
+        Prompt().MessageBox(lastFileError_, "Zapis projektu", mbOK | mbIconError);
+        return false;
+    }
+    // The previous file is kept as name.bak: copied, so that the file itself is never missing.
+    if (FileExists(name)) {
+        const AnsiString backup = name + ".bak";
+        if (FileExists(backup)) DeleteFile(backup);
+        if (!CopyFile(name, backup)) {
+            lastFileError_ = "Nie można utworzyć kopii " + backup;
+            return false;
+        }
+    }
+    // A new file from an empty store: nothing of the old one survives in it.
+    TIniFileSA ini(name);
+    ini.SetText("");
+    const char* g = kGeneral;
+    ini.WriteInteger(g, "MeasNr", n);
+    if (!asTemplate) {
+        ini.WriteDateTime(g, "Date", FStartTime);
+        ini.WriteInteger(g, "CykleTime", FCycleTime);
+    }
+    ini.WriteString(g, "ProjectName", FProjectName);
+    if (asTemplate) {
+        ini.WriteString(g, "NumerSeryjny", "");
+        ini.WriteString(g, "Sprawdzajacy", "");
+    } else {
+        ini.WriteString(g, "Sprawdzajacy", FSprawdzajacy);
+        ini.WriteString(g, "Akceptujacy", FAkceptujacy);
+        ini.WriteString(g, "NumerSeryjny", FNumerSeryjny);
+    }
+    ini.WriteBool(g, "AutoSaveResults", FAutoSaveResults);
+    ini.WriteBool(g, "AutoPrintResults", FAutoPrintResults);
+    ini.WriteBool(g, "StopOnError", FStopOnError);
+    ini.WriteBool(g, "PromptSPR", FPromptSPR);
+    ini.WriteBool(g, "PromptACK", FPromptACK);
+    ini.WriteBool(g, "PromptSerialNr", FPromptSerialNr);
+    ini.WriteBool(g, "SaveToOracle", FSaveToOracle);
+    ini.WriteInteger(g, "OracleTemplateNr", FOracleTemplateNr);
+    ini.WriteString(g, "OracleNrDok", FOracleNrDok);
+    ini.WriteString(g, "OracleWersja", FOracleWersja);
+    ini.WriteString(g, "OraclePCBName", FOraclePCBName);
+    ini.WriteString(g, "OracleDeviceName", FOracleDeviceName);
+    ini.WriteString(g, "OracleDescription", FOracleDescription);
+    WriteFonts(ini);
+    if (!asTemplate)
+        for (int code = TTest::FirstNumer(); code <= TTest::LastNumer(); ++code)
+            ini.WriteString(g, "Module" + IntToStr(code), TTest::Typ(code));
+    int i = 0;
+    for (TTest* t = FFirstStep; t; t = t->Nastepny()) {
+        ++i;
+        if (asTemplate)
+            t->SaveTemplate(&ini, Section(i));
+        else
+            t->Save(&ini, Section(i));
+        if (OnEventProgress) OnEventProgress(this, i, n);
+    }
+    if (!ini.UpdateFile()) {
+        lastFileError_ = ini.ErrorText();
+        ini.SetText("");  // nothing more to write when the store goes
+        return false;
+    }
+    return true;
+}
+
+bool TTestBox::Load(AnsiString name) {
+    if (running_) return false;
+    lastFileError_ = AnsiString();
+    if (name.IsEmpty()) {
+        auto chosen = AskFileName(false, false);
+        if (!chosen) return false;
+        name = *chosen;
+    }
+    return ReadProject(name, false);
+}
+
+bool TTestBox::LoadTemplate(AnsiString name) {
+    if (running_) return false;
+    lastFileError_ = AnsiString();
+    if (name.IsEmpty()) {
+        auto chosen = AskFileName(false, true);
+        if (!chosen) return false;
+        name = *chosen;
+    }
+    return ReadProject(name, true);
+}
+
+bool TTestBox::ReadProject(const AnsiString& name, bool asTemplate) {
+    Clear();
+    TIniFileSA ini(name);  // a missing file reads as empty
+    const char* g = kGeneral;
+    // However many steps the file claims, no more than a file can hold are made.
+    int n = ini.ReadInteger(g, "MeasNr", 0);
+    n = n < 0 ? 0 : (n > MaxSteps ? MaxSteps : n);
+    if (!asTemplate) {
+        FStartTime = ini.ReadDateTime(g, "Date", Now());
+        FCycleTime = ini.ReadInteger(g, "CykleTime", 0);
+    }
+    FProjectName = ini.ReadString(g, "ProjectName", "");
+    if (FProjectName.IsEmpty() && !asTemplate) FProjectName = ExtractFileName(name);
+    FNumerSeryjny = ini.ReadString(g, "NumerSeryjny", "");
+    FSprawdzajacy = ini.ReadString(g, "Sprawdzajacy", "");
+    FAutoSaveResults = ini.ReadBool(g, "AutoSaveResults", false);
+    FAutoPrintResults = ini.ReadBool(g, "AutoPrintResults", false);
+    FStopOnError = ini.ReadBool(g, "StopOnError", true);
+    FPromptSPR = ini.ReadBool(g, "PromptSPR", false);
+    FPromptACK = ini.ReadBool(g, "PromptACK", false);
+    FPromptSerialNr = ini.ReadBool(g, "PromptSerialNr", false);
+    FSaveToOracle = ini.ReadBool(g, "SaveToOracle", false);
+    FOracleTemplateNr = ini.ReadInteger(g, "OracleTemplateNr", 0);
+    FOracleNrDok = ini.ReadString(g, "OracleNrDok", "");
+    FOracleWersja = ini.ReadString(g, "OracleWersja", "");
+    FOraclePCBName = ini.ReadString(g, "OraclePCBName", "");
+    FOracleDeviceName = ini.ReadString(g, "OracleDeviceName", "");
+    FOracleDescription = ini.ReadString(g, "OracleDescription", "");
+    if (asTemplate) {
+        const struct {
+            const char* section;
+            TFont& font;
+        } fonts[] = {{"Header", FCzcionkaNaglowka}, {"Footer", FCzcionkaStopki}, {"Texts", FCzcionkaNapisow},
+                     {"Results", FCzcionkaWynikow}};
+        for (const auto& f : fonts) {
+            f.font.SetName(ini.ReadString(f.section, "Name", "Times New Roman"));
+            f.font.SetSize(ini.ReadInteger(f.section, "Size", 10));
+            f.font.SetCharset(ini.ReadInteger(f.section, "Charset", 1));
+        }
+    }
+    if (FPromptACK && !GetPromptACK()) n = 0;
+    if (n == 0) return false;
+    // Every step learns the project's folder (a step may keep files beside the project).
+    const AnsiString folder = ExtractFilePath(name);
+    TTest* last = nullptr;
+    for (int i = 1; i <= n; ++i) {
+        TTest* step = Create(ini.ReadInteger(Section(i), "ID", 0));
+        step->SetCurrentProjektPath(folder);
+        if (asTemplate)
+            step->LoadTemplate(&ini, Section(i));
+        else
+            step->Load(&ini, Section(i));
+        if (!last)
+            FFirstStep = step;
+        else
+            last->Add(step);
+        last = step;
+        if (i >= 2 && OnEventProgress) OnEventProgress(this, i, n);
+    }
+    if (asTemplate && FPromptACK && !GetPromptACK()) {
+        Clear();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace lumora
