@@ -377,10 +377,10 @@ TTest* TTest::Get(int i) const {
 }
 
 bool TTest::ChainHas(const TTest* step) const {
-    const TTest* head = this;
-    while (head->previous_) head = head->previous_;
-    for (const TTest* t = head; t; t = t->FNastepny)
-        if (t == step) return true;
+    // Only a step that hangs from nothing can be taken; it is in this chain exactly when it is
+    // the chain's head, that is when this step hangs (perhaps far) behind it.
+    for (const TTest* t = step; t; t = t->FNastepny)
+        if (t == this) return true;
     return false;
 }
 
