@@ -82,10 +82,21 @@ const char* const kBaseKeys[] = {
     "SaveToOracle", "Unit_ID",
 };
 
-bool IsBaseKey(const AnsiString& key) {
-    for (const char* k : kBaseKeys)
-        if (key.AnsiCompareIC(k) == 0) return true;
-    return false;
+// Keys are compared without regard to case, as the store looks them up.
+std::string Folded(const std::string& key) {
+    std::string f = key;
+    for (char& c : f)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return f;
+}
+
+bool IsBaseKey(const std::string& folded) {
+    static const std::unordered_set<std::string> keys = [] {
+        std::unordered_set<std::string> k;
+        for (const char* key : kBaseKeys) k.insert(Folded(key));
+        return k;
+    }();
+    return keys.count(folded) != 0;
 }
 
 int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -265,10 +276,11 @@ void TTest::ReadBaseKeys(TIniFileSA* ini, const AnsiString& s) {
         ini->ReadSectionValues(s, lines);
         std::unordered_set<std::string> seen;
         for (const AnsiString& line : lines) {
-            const int eq = line.Pos("=");
-            const AnsiString key = eq ? line.SubString(1, eq - 1) : line;
-            if (IsBaseKey(key) || !seen.insert(key.LowerCase().str()).second) continue;
-            foreignKeys_.emplace_back(key, ini->ReadString(s, key, ""));
+            const std::size_t eq = line.str().find('=');
+            const std::string key = line.str().substr(0, eq);
+            const std::string folded = Folded(key);
+            if (IsBaseKey(folded) || !seen.insert(folded).second) continue;
+            foreignKeys_.emplace_back(AnsiString(key), ini->ReadString(s, AnsiString(key), ""));
         }
     }
 }

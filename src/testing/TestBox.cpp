@@ -157,11 +157,12 @@ bool TTestBox::Go(TLineCom* port) {
     FStartTime = Now();
     if (FPromptSerialNr && FNumerSeryjny.IsEmpty() && !GetPromptSN()) return false;
     if (FPromptSPR && FSprawdzajacy.IsEmpty() && !GetPromptSPR()) return false;
-    for (int i = 1; i <= Count(); ++i) {
+    // The chain cannot change while the run is in progress, so it is walked rather than counted.
+    int i = 0;
+    for (TTest* step = FFirstStep; step; step = step->Nastepny()) {
         // A closing application stops the run as Cancel does.
         if (FCancel || Application->Terminated()) return false;
-        TTest* step = Get(i);
-        if (!step || !RunStep(step, i)) return false;
+        if (!RunStep(step, ++i)) return false;
     }
     FCycleTime = static_cast<int>(GetTickCount() - FStartTicks);
     return true;
