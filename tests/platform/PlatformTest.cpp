@@ -128,11 +128,14 @@ TEST(ComponentTest, OwnerOwnsAndReferencesAreToldOfRemoval) {
 TEST(PaletteTest, RegisterAllFillsThePages) {
     RegisterAll();
     const auto pages = TPalette::Instance().Pages();
-    EXPECT_EQ(pages, (std::vector<AnsiString>{"Pelvane", "Quorvel"}));
+    EXPECT_EQ(pages, (std::vector<AnsiString>{"Pelvane", "Quorvel", "Vantrel"}));
     const auto pelvane = TPalette::Instance().ClassesOn("Pelvane");
     for (const char* cls : {"TCom", "TLineCom", "TGps_NMEA", "TCRC", "TUnitID"})
         EXPECT_NE(std::find(pelvane.begin(), pelvane.end(), AnsiString(cls)), pelvane.end()) << cls;
     EXPECT_EQ(TPalette::Instance().ClassesOn("Quorvel").size(), 4u);
+    const auto vantrel = TPalette::Instance().ClassesOn("Vantrel");
+    for (const char* cls : {"TTest", "TTestBox"})
+        EXPECT_NE(std::find(vantrel.begin(), vantrel.end(), AnsiString(cls)), vantrel.end()) << cls;
     const TComponentClass* com = TPalette::Instance().Find("TCom");
     ASSERT_NE(com, nullptr);
     TComponent owner;
