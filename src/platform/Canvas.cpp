@@ -127,22 +127,42 @@ QRectF TCanvas::Shape(int left, int top, int right, int bottom) const {
     return QRectF(left, top, right - left - 1, bottom - top - 1);
 }
 
-TSize TCanvas::TextExtent(const AnsiString& text) {
+const QFontMetrics& TCanvas::Metrics() {
     QPaintDevice* dev = device_ ? device_ : (painter_ ? painter_->device() : nullptr);
     const QFont font = FFont.ToQFont();
-    const QFontMetrics m = dev ? QFontMetrics(font, dev) : QFontMetrics(font);
+    if (!metrics_ || dev != metricsDevice_ || font != metricsFont_) {
+        metrics_ = std::make_unique<QFontMetrics>(dev ? QFontMetrics(font, dev) : QFontMetrics(font));
+        metricsFont_ = font;
+        metricsDevice_ = dev;
+    }
+    return *metrics_;
+}
+
+TSize TCanvas::TextExtent(const AnsiString& text) {
+    const QFontMetrics& m = Metrics();
     return TSize{m.horizontalAdvance(FFont.Glyphs(text)), m.height()};
 }
 
-void TCanvas::TextOut(int x, int y, const AnsiString& text) {
-    const TSize size = TextExtent(text);
-    if (QPainter* p = Begin()) {
-        if (FBrush.Style() == bsSolid) p->fillRect(QRect(x, y, size.cx, size.cy), ColorToQColor(FBrush.Color()));
-        p->setFont(FFont.ToQFont());
-        p->setPen(ColorToQColor(FFont.Color()));
-        p->drawText(QPointF(x, y + QFontMetrics(p->font(), p->device()).ascent()), FFont.Glyphs(text));
+TPoint TCanvas::PenPos() const {
+    if (pendingText_) {
+        FPenPos.x += pendingText_->metrics.horizontalAdvance(pendingText_->glyphs);
+        pendingText_.reset();
     }
-    FPenPos = TPoint{x + size.cx, y};
+    return FPenPos;
+}
+
+void TCanvas::TextOut(int x, int y, const AnsiString& text) {
+    const QString glyphs = FFont.Glyphs(text);
+    const QFontMetrics& m = Metrics();
+    if (QPainter* p = Begin()) {
+        if (FBrush.Style() == bsSolid)
+            p->fillRect(QRect(x, y, m.horizontalAdvance(glyphs), m.height()), ColorToQColor(FBrush.Color()));
+        if (p->font() != metricsFont_) p->setFont(metricsFont_);
+        p->setPen(ColorToQColor(FFont.Color()));
+        p->drawText(QPointF(x, y + m.ascent()), glyphs);
+    }
+    FPenPos = TPoint{x, y};
+    pendingText_ = std::make_unique<TPendingAdvance>(TPendingAdvance{m, glyphs});
 }
 
 void TCanvas::TextRect(const TRect& rect, int x, int y, const AnsiString& text) {
@@ -161,9 +181,10 @@ void TCanvas::TextRect(const TRect& rect, int x, int y, const AnsiString& text) 
 void TCanvas::LineTo(int x, int y) {
     if (QPainter* p = Begin()) {
         UsePen(p);
-        p->drawLine(FPenPos.x, FPenPos.y, x, y);
+        const TPoint from = PenPos();
+        p->drawLine(from.x, from.y, x, y);
     }
-    FPenPos = TPoint{x, y};
+    SetPenPos(TPoint{x, y});
 }
 
 void TCanvas::Rectangle(int left, int top, int right, int bottom) {
@@ -211,7 +232,7 @@ void TCanvas::Polyline(const std::vector<TPoint>& points) {
     for (const TPoint& pt : points) poly << QPoint(pt.x, pt.y);
     UsePen(p);
     p->drawPolyline(poly);
-    FPenPos = points.back();
+    SetPenPos(points.back());
 }
 
 void TCanvas::SetPixel(int x, int y, TColor color) {

@@ -9,6 +9,8 @@
 // also fills the background of text; TextOut moves the pen position to the end of the text.
 
 #include <QColor>
+#include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QImage>
 #include <cstdint>
@@ -182,18 +184,22 @@ public:
     TFont* Font() { return &FFont; }
     TPen* Pen() { return &FPen; }
     TBrush* Brush() { return &FBrush; }
-    TPoint PenPos() const { return FPenPos; }
-    void SetPenPos(TPoint p) { FPenPos = p; }
+    TPoint PenPos() const;
+    void SetPenPos(TPoint p) {
+        pendingText_.reset();
+        FPenPos = p;
+    }
 
     // Text.
     void TextOut(int x, int y, const AnsiString& text);
     void TextRect(const TRect& rect, int x, int y, const AnsiString& text);  // clipped to rect
     TSize TextExtent(const AnsiString& text);
     int TextWidth(const AnsiString& text) { return TextExtent(text).cx; }
-    int TextHeight(const AnsiString& text) { return TextExtent(text).cy; }
+    // A line's height does not depend on the text: no shaping needed.
+    int TextHeight(const AnsiString&) { return Metrics().height(); }
 
     // Lines and shapes.
-    void MoveTo(int x, int y) { FPenPos = TPoint{x, y}; }
+    void MoveTo(int x, int y) { SetPenPos(TPoint{x, y}); }
     void LineTo(int x, int y);
     void Rectangle(int left, int top, int right, int bottom);
     void Rectangle(const TRect& r) { Rectangle(r.Left, r.Top, r.Right, r.Bottom); }
@@ -219,15 +225,28 @@ private:
     void UsePen(QPainter* p);
     void UseBrush(QPainter* p);
     QRectF Shape(int left, int top, int right, int bottom) const;
+    // The metrics of the current font on the device, kept while font and device stay the same
+    // (a report measures and draws thousands of texts in a handful of fonts).
+    const QFontMetrics& Metrics();
 
     QPaintDevice* device_ = nullptr;
     QImage* image_ = nullptr;  // when the device is an image: lets Pixel read back
     std::unique_ptr<QPainter> own_;
     QPainter* painter_ = nullptr;
+    std::unique_ptr<QFontMetrics> metrics_;
+    QFont metricsFont_;
+    QPaintDevice* metricsDevice_ = nullptr;
     TFont FFont;
     TPen FPen;
     TBrush FBrush;
-    TPoint FPenPos;
+    mutable TPoint FPenPos;
+    // After TextOut the pen stands at the text's end; the text's advance is measured only when
+    // someone asks where the pen is (a report draws thousands of texts and asks for none).
+    struct TPendingAdvance {
+        QFontMetrics metrics;
+        QString glyphs;
+    };
+    mutable std::unique_ptr<TPendingAdvance> pendingText_;
 };
 
 class TBitmap {

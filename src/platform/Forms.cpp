@@ -1,5 +1,8 @@
 #include "platform/Forms.h"
 
+#include "platform/Canvas.h"
+#include "platform/Printer.h"
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -10,7 +13,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -40,18 +42,17 @@ void TForm::SetCaption(const AnsiString& caption) { setWindowTitle(caption.ToQSt
 int TForm::ShowModal() { return Prompt().ShowModal(*this); }
 
 bool TForm::Print() {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setResolution(600);
-    printer.setDocName(windowTitle());
-    if (!Prompt().PrintDialog(printer)) return false;
+    TPrinter printer;
+    printer.SetTitle(AnsiString::FromQString(windowTitle()));
+    if (!Prompt().PrintDialog(*printer.QtPrinter())) return false;
     const QPixmap image = grab();
-    QPainter p;
-    if (!p.begin(&printer)) return false;
-    const QRect page = p.viewport();
+    if (!printer.BeginDoc()) return false;
     QSize size = image.size();
-    size.scale(page.size(), Qt::KeepAspectRatio);
-    p.drawPixmap(QRect(page.topLeft(), size), image);
-    return p.end() && printer.printerState() != QPrinter::Error;
+    size.scale(QSize(printer.PageWidth(), printer.PageHeight()), Qt::KeepAspectRatio);
+    TBitmap bitmap;
+    bitmap.Assign(image.toImage());
+    printer.Canvas()->StretchDraw(TRect{0, 0, size.width(), size.height()}, &bitmap);
+    return printer.EndDoc();
 }
 
 void TForm::showEvent(QShowEvent* event) {

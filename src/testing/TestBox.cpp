@@ -165,6 +165,10 @@ bool TTestBox::Go(TLineCom* port) {
         if (!RunStep(step, ++i)) return false;
     }
     FCycleTime = static_cast<int>(GetTickCount() - FStartTicks);
+    if (FAutoPrintResults) {
+        running_ = false;  // printing may show dialogs; the run itself is over
+        PrintPages(nullptr);
+    }
     return true;
 }
 

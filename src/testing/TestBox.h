@@ -34,6 +34,7 @@ class TDBTestTemplateMeasurement;
 class TForm;
 class TIniFileSA;
 class TLineCom;
+class TPrinter;
 class TTest;
 
 using TStepEvent = std::function<void(TObject* Sender, TTest* Object, int index)>;
@@ -111,6 +112,27 @@ public:
     static constexpr int MaxSteps = 995;
     // Why the last file operation failed (for the host), empty after a success.
     AnsiString LastFileError() const { return lastFileError_; }
+
+    // ---- the report (positions in printer dots) ---------------------------------------------
+    // With a null canvas: the print dialog, then the report on Printer(); with a canvas: nothing
+    // (true). False when the dialog is cancelled or the printer cannot print the document.
+    bool PrintPages(TCanvas* canvas);
+    // The report on a printer already set up (a PDF file, a preview, a queue), without a dialog.
+    bool PrintReport(TPrinter& printer);
+    // The report into a PDF file, without a dialog.
+    bool SaveReportPdf(const AnsiString& pdfFile);
+    // The report in a preview window, from which the operator may print it.
+    bool PrintPreview();
+    bool PrintPageHeader(TCanvas* canvas, TRect& rect, bool full);
+    bool PrintPomiar(TPrinter* printer, TRect& rect, int& page, int& count, TTest* step);
+    bool PrintPageFooter(TCanvas* canvas, TRect& rect, int page);
+    TSize PrintPageFooterSize(TCanvas* canvas, const TRect& rect);
+    bool PrintSumary(TCanvas* canvas, TRect& rect, TFont* font);
+    // The height the summary draws, its rules included.
+    TSize PrintSumarySize(TCanvas* canvas, const TRect& rect, TFont* font);
+    // Margins of the page frame, in dots.
+    static constexpr int MarginX = 400;
+    static constexpr int MarginY = 300;
 
     // ---- the result database ---------------------------------------------------------------
     // The measurement records made here stay the sequencer's: they live until the next call for
@@ -218,6 +240,12 @@ private:
     bool WriteProject(const AnsiString& name, bool asTemplate);
     bool ReadProject(const AnsiString& name, bool asTemplate);
     void WriteFonts(TIniFileSA& ini);
+    // Ends the page (its footer), starts the next with a short header; R is then below it.
+    bool BreakPage(TPrinter& printer, TRect& R, int& page);
+    // Lays out the summary from R.Top, drawing it when asked; the height of what it draws.
+    int Summary(TCanvas* canvas, const TRect& R, TFont* font, bool draw);
+    // Whether a step's entry belongs in the report.
+    bool Printed(TTest* step);
     std::optional<AnsiString> AskFileName(bool save, bool asTemplate);
 
     TDateTime FStartTime = 0;
