@@ -161,8 +161,7 @@ bool TTest::Read(TLineCom*) {
 
 bool TTest::OK() { return FResult; }
 
-bool TTest::Paint(TCanvas* canvas, TRect& rect, TFont* textFont, TFont*) {
-    const int w = (rect.Right - rect.Left) / 6;
+int TTest::PaintNames(TCanvas* canvas, const TRect& rect, TFont* textFont, bool draw) {
     int y = 0;
     canvas->Font()->Assign(textFont);
     const struct {
@@ -176,36 +175,31 @@ bool TTest::Paint(TCanvas* canvas, TRect& rect, TFont* textFont, TFont*) {
     };
     for (const auto& l : lines) {
         canvas->Font()->SetStyle(l.style);
-        canvas->TextOut(rect.Left, rect.Top + y, l.first);
+        if (draw) canvas->TextOut(rect.Left, rect.Top + y, l.first);
         // An empty first line still takes a line.
         y += canvas->TextHeight(l.first.IsEmpty() ? AnsiString("Testy") : l.first);
-        canvas->TextOut(rect.Left, rect.Top + y, l.second);
+        if (draw) canvas->TextOut(rect.Left, rect.Top + y, l.second);
         y += canvas->TextHeight(l.second);
     }
+    return y;
+}
+
+void TTest::PaintMark(TCanvas* canvas, int x, int y) {
     canvas->Font()->SetName("Marlett");
     canvas->Font()->SetStyle(TFontStyles{fsBold});
-    canvas->TextOut(rect.Left + 6 * w, rect.Top + y / 2, OK() ? "b" : "r");
+    canvas->TextOut(x, y, OK() ? "b" : "r");
+}
+
+bool TTest::Paint(TCanvas* canvas, TRect& rect, TFont* textFont, TFont*) {
+    const int w = (rect.Right - rect.Left) / 6;
+    const int y = PaintNames(canvas, rect, textFont, true);
+    PaintMark(canvas, rect.Left + 6 * w, rect.Top + y / 2);
     rect.Bottom = rect.Top + y + 100;
     return true;
 }
 
 TSize TTest::SizePaint(TCanvas* canvas, const TRect& rect, TFont* textFont, TFont*) {
-    int y = 0;
-    canvas->Font()->Assign(textFont);
-    const struct {
-        TFontStyles style;
-        const AnsiString& first;
-        const AnsiString& second;
-    } lines[] = {
-        {TFontStyles{}, FNazwaNiemiecka1, FNazwaNiemiecka2},
-        {TFontStyles{fsBold}, FNazwaAngielska1, FNazwaAngielska2},
-        {TFontStyles{fsItalic}, FNazwaPolska1, FNazwaPolska2},
-    };
-    for (const auto& l : lines) {
-        canvas->Font()->SetStyle(l.style);
-        y += canvas->TextHeight(l.first.IsEmpty() ? AnsiString("Testy") : l.first);
-        y += canvas->TextHeight(l.second);
-    }
+    const int y = PaintNames(canvas, rect, textFont, false);
     canvas->Font()->SetName("Marlett");
     canvas->Font()->SetStyle(TFontStyles{fsBold});
     return TSize{rect.Right - rect.Left, y};

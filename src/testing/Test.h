@@ -249,6 +249,12 @@ protected:
     // and return false on a wrong reply).
     bool StandardRead(TLineCom* port, const TExchange& how, const std::function<bool(TLineCom* port)>& own);
 
+    // The six report names, German plain, English bold, Polish italic, from rect's top-left
+    // corner (drawn, or only measured); their height. An empty first line still takes a line.
+    int PaintNames(TCanvas* canvas, const TRect& rect, TFont* textFont, bool draw);
+    // The verdict's mark (a check or a cross) at (x, y).
+    void PaintMark(TCanvas* canvas, int x, int y);
+
     void SetIdentyfikator(int code) { FIdentyfikator = code; }
     void SetResult(bool v) { FResult = v; }
 

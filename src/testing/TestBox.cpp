@@ -270,14 +270,20 @@ bool TTestBox::GetPromptSN() {
 
 // ---- the result database -------------------------------------------------------------------
 
+template <class M>
+std::vector<std::unique_ptr<M>>& TTestBox::Owned(std::map<const QObject*, std::vector<std::unique_ptr<M>>>& all,
+                                                 QObject* record) {
+    const bool known = all.count(record) != 0;
+    auto& owned = all[record];
+    owned.clear();
+    if (!known) connect(record, &QObject::destroyed, this, [&all](QObject* o) { all.erase(o); });
+    return owned;
+}
+
 bool TTestBox::CreateOracleTest(TDBTest* record) {
     if (!FFirstStep || !record) return false;
     record->Measurements().clear();
-    // The records made for this record last time go now; they are forgotten with the record.
-    const bool known = testRecords_.count(record) != 0;
-    auto& owned = testRecords_[record];
-    owned.clear();
-    if (!known) connect(record, &QObject::destroyed, this, [this](QObject* o) { testRecords_.erase(o); });
+    auto& owned = Owned(testRecords_, record);
     record->SetTestTemplateId(IntToStr(FOracleTemplateNr));
     record->SetReportNumber(FNumerSeryjny);
     record->SetHardwareVersion(FOracleWersja);
@@ -298,10 +304,7 @@ bool TTestBox::CreateOracleTest(TDBTest* record) {
 bool TTestBox::CreateOracleTemplate(TDBTestTemplate* record) {
     if (!FFirstStep || !record) return false;
     record->Measurements().clear();
-    const bool known = templateRecords_.count(record) != 0;
-    auto& owned = templateRecords_[record];
-    owned.clear();
-    if (!known) connect(record, &QObject::destroyed, this, [this](QObject* o) { templateRecords_.erase(o); });
+    auto& owned = Owned(templateRecords_, record);
     record->SetDocumentationNumber(FOracleNrDok);
     record->SetCircuitBoardName(FOraclePCBName);
     record->SetDeviceName(FOracleDeviceName);

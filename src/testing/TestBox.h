@@ -10,6 +10,7 @@
 // is refused.
 
 #include <QPointer>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -240,6 +241,10 @@ private:
     bool WriteProject(const AnsiString& name, bool asTemplate);
     bool ReadProject(const AnsiString& name, bool asTemplate);
     void WriteFonts(TIniFileSA& ini);
+    // The report fonts' sections in a project file, in their order.
+    std::array<std::pair<const char*, TFont*>, 4> FontSections();
+    // Takes the name (asking for one when it is empty); false when refused or cancelled.
+    bool FileName(AnsiString& name, bool save, bool asTemplate);
     // Ends the page (its footer), starts the next with a short header; R is then below it.
     bool BreakPage(TPrinter& printer, TRect& R, int& page);
     // Lays out the summary from R.Top, drawing it when asked; the height of what it draws.
@@ -276,7 +281,10 @@ private:
 
     bool running_ = false;  // a step's Read is on the stack
     AnsiString lastFileError_;
-    // Records made for the database, kept per record they were given to.
+    // Records made for the database, kept per record they were given to; the list for a record
+    // is emptied (its records destroyed) when asked for again, and forgotten with the record.
+    template <class M>
+    std::vector<std::unique_ptr<M>>& Owned(std::map<const QObject*, std::vector<std::unique_ptr<M>>>& all, QObject* record);
     std::map<const QObject*, std::vector<std::unique_ptr<TDBTestMeasurement>>> testRecords_;
     std::map<const QObject*, std::vector<std::unique_ptr<TDBTestTemplateMeasurement>>> templateRecords_;
 

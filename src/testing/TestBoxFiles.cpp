@@ -30,14 +30,18 @@ std::optional<AnsiString> TTestBox::AskFileName(bool save, bool asTemplate) {
     return Prompt().OpenFileName(o);
 }
 
-bool TTestBox::Save(AnsiString name) {
+bool TTestBox::FileName(AnsiString& name, bool save, bool asTemplate) {
     if (running_) return false;
     lastFileError_ = AnsiString();
-    if (name.IsEmpty()) {
-        auto chosen = AskFileName(true, false);
-        if (!chosen) return false;
-        name = *chosen;
-    }
+    if (!name.IsEmpty()) return true;
+    auto chosen = AskFileName(save, asTemplate);
+    if (!chosen) return false;
+    name = *chosen;
+    return true;
+}
+
+bool TTestBox::Save(AnsiString name) {
+    if (!FileName(name, true, false)) return false;
     // Only the file name's own extension makes a template (not a folder that holds ".tkvt").
     if (ExtractFileExt(name) == ".tkvt") return SaveTemplate(name);
     // Everything that can be refused is asked before the file is touched.
@@ -48,27 +52,21 @@ bool TTestBox::Save(AnsiString name) {
 }
 
 bool TTestBox::SaveTemplate(AnsiString name) {
-    if (running_) return false;
-    lastFileError_ = AnsiString();
-    if (name.IsEmpty()) {
-        auto chosen = AskFileName(true, true);
-        if (!chosen) return false;
-        name = *chosen;
-    }
+    if (!FileName(name, true, true)) return false;
     if (FProjectName.IsEmpty() && Setting() != 1) return false;
     return WriteProject(name, true);
 }
 
+std::array<std::pair<const char*, TFont*>, 4> TTestBox::FontSections() {
+    return {{{"Header", &FCzcionkaNaglowka}, {"Footer", &FCzcionkaStopki}, {"Texts", &FCzcionkaNapisow},
+             {"Results", &FCzcionkaWynikow}}};
+}
+
 void TTestBox::WriteFonts(TIniFileSA& ini) {
-    const struct {
-        const char* section;
-        const TFont& font;
-    } fonts[] = {{"Header", FCzcionkaNaglowka}, {"Footer", FCzcionkaStopki}, {"Texts", FCzcionkaNapisow},
-                 {"Results", FCzcionkaWynikow}};
-    for (const auto& f : fonts) {
-        ini.WriteString(f.section, "Name", f.font.Name());
-        ini.WriteInteger(f.section, "Size", f.font.Size());
-        ini.WriteInteger(f.section, "Charset", f.font.Charset());
+    for (const auto& [section, font] : FontSections()) {
+        ini.WriteString(section, "Name", font->Name());
+        ini.WriteInteger(section, "Size", font->Size());
+        ini.WriteInteger(section, "Charset", font->Charset());
     }
 }
 
@@ -142,27 +140,9 @@ bool TTestBox::WriteProject(const AnsiString& name, bool asTemplate) {
     return true;
 }
 
-bool TTestBox::Load(AnsiString name) {
-    if (running_) return false;
-    lastFileError_ = AnsiString();
-    if (name.IsEmpty()) {
-        auto chosen = AskFileName(false, false);
-        if (!chosen) return false;
-        name = *chosen;
-    }
-    return ReadProject(name, false);
-}
+bool TTestBox::Load(AnsiString name) { return FileName(name, false, false) && ReadProject(name, false); }
 
-bool TTestBox::LoadTemplate(AnsiString name) {
-    if (running_) return false;
-    lastFileError_ = AnsiString();
-    if (name.IsEmpty()) {
-        auto chosen = AskFileName(false, true);
-        if (!chosen) return false;
-        name = *chosen;
-    }
-    return ReadProject(name, true);
-}
+bool TTestBox::LoadTemplate(AnsiString name) { return FileName(name, false, true) && ReadProject(name, true); }
 
 bool TTestBox::ReadProject(const AnsiString& name, bool asTemplate) {
     Clear();
@@ -193,15 +173,10 @@ bool TTestBox::ReadProject(const AnsiString& name, bool asTemplate) {
     FOracleDeviceName = ini.ReadString(g, "OracleDeviceName", "");
     FOracleDescription = ini.ReadString(g, "OracleDescription", "");
     if (asTemplate) {
-        const struct {
-            const char* section;
-            TFont& font;
-        } fonts[] = {{"Header", FCzcionkaNaglowka}, {"Footer", FCzcionkaStopki}, {"Texts", FCzcionkaNapisow},
-                     {"Results", FCzcionkaWynikow}};
-        for (const auto& f : fonts) {
-            f.font.SetName(ini.ReadString(f.section, "Name", "Times New Roman"));
-            f.font.SetSize(ini.ReadInteger(f.section, "Size", 10));
-            f.font.SetCharset(ini.ReadInteger(f.section, "Charset", 1));
+        for (const auto& [section, font] : FontSections()) {
+            font->SetName(ini.ReadString(section, "Name", "Times New Roman"));
+            font->SetSize(ini.ReadInteger(section, "Size", 10));
+            font->SetCharset(ini.ReadInteger(section, "Charset", 1));
         }
     }
     if (FPromptACK && !GetPromptACK()) n = 0;

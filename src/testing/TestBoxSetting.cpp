@@ -28,6 +28,8 @@ struct TTestBox::TSettingsControls {
         forms::SetText(fontName[i], fonts[i].Name());
         forms::SetText(fontSize[i], IntToStr(fonts[i].Size()));
     }
+    // A font dialog on the group's font; the group shows the choice.
+    void PickFont(int i);
 };
 
 namespace {
@@ -153,17 +155,21 @@ void TTestBox::FDblClick(TObject*) {
     if (Prompt().MessageBox("Czy jesteś pewien?"_ansi, "Drukuj...", mbYesNo | mbIconQuestion) == mrYes) SettingsForm->Print();
 }
 
+void TTestBox::TSettingsControls::PickFont(int i) {
+    if (Prompt().FontDialog(fonts[i])) ShowFont(i);
+}
+
 void TTestBox::FButton1(TObject*) {
-    if (settings_ && Prompt().FontDialog(settings_->fonts[0])) settings_->ShowFont(0);
+    if (settings_) settings_->PickFont(0);
 }
 void TTestBox::FButton2(TObject*) {
-    if (settings_ && Prompt().FontDialog(settings_->fonts[1])) settings_->ShowFont(1);
+    if (settings_) settings_->PickFont(1);
 }
 void TTestBox::FButton3(TObject*) {
-    if (settings_ && Prompt().FontDialog(settings_->fonts[2])) settings_->ShowFont(2);
+    if (settings_) settings_->PickFont(2);
 }
 void TTestBox::FButton4(TObject*) {
-    if (settings_ && Prompt().FontDialog(settings_->fonts[3])) settings_->ShowFont(3);
+    if (settings_) settings_->PickFont(3);
 }
 
 void TTestBox::FButton5(TObject*) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
@@ -17,6 +18,14 @@
 #include "testing/Test.h"
 
 namespace lumora::test {
+
+// A control of a shown form, by object name (a test failure when it is missing).
+template <class W>
+W* Field(QDialog& form, const char* name) {
+    W* w = form.findChild<W*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
 
 // A step whose own exchange is a lambda; its delays are recorded (and not slept unless asked).
 class TProbe : public TTest {

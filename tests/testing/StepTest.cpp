@@ -516,13 +516,6 @@ TEST(StepPaintTest, EntryTakesSixLinesAndSpacingAndSizeMatchesIt) {
 
 // ---- the edit dialog -----------------------------------------------------------------------
 
-template <class W>
-W* Field(QDialog& form, const char* name) {
-    W* w = form.findChild<W*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
-
 TEST(StepEditTest, OkStoresTheFieldsAndFillsPlaceholders) {
     TTest t;
     t.SetNazwaPolska1("stare");

@@ -307,13 +307,6 @@ TEST(SequencerTextTest, CycleTimeString) {
 
 // ---- the settings dialog -------------------------------------------------------------------
 
-template <class W>
-W* Field(QDialog& form, const char* name) {
-    W* w = form.findChild<W*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
-
 TEST(SequencerSettingsTest, OkCopiesEverythingBack) {
     TTestBox box;
     box.SetProjectName("Stary");
