@@ -1,4 +1,5 @@
-// Wall and CPU time of the port's waits, and how far Delay overshoots its deadline.
+// Wall and CPU time of the port's waits, how soon a waiting ReadLine returns a reply, and how far
+// Delay overshoots its deadline.
 // Prints one "name: value unit" line per figure.
 #include <QCoreApplication>
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 #include "core/Pty.h"
@@ -22,6 +24,35 @@ double Cpu() {
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 double Wall() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+double Percentile(std::vector<double> v, int p) {
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, v.size() * static_cast<std::size_t>(p) / 100)];
+}
+
+// How long after the last byte of a reply has been written a waiting ReadLine returns it. The far
+// end answers from a thread of its own (as a device would), a little after each command, so that
+// the reply always finds the ReadLine already waiting.
+std::vector<double> ReplyLatencies(sim::TPty& pty, TLineCom& line, int count) {
+    std::vector<double> written(static_cast<std::size_t>(count)), latency;
+    std::thread device([&] {
+        for (int i = 0; i < count; ++i) {
+            std::string heard;
+            while (heard.find('\n') == std::string::npos) heard += pty.Read(2000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            written[static_cast<std::size_t>(i)] = Wall();
+            pty.Write("REPLY " + std::to_string(i) + "\r\n");
+        }
+    });
+    std::vector<double> returned;
+    for (int i = 0; i < count; ++i) {
+        line.WriteReadLine("Q");
+        returned.push_back(Wall());
+    }
+    device.join();
+    for (int i = 0; i < count; ++i) latency.push_back((returned[static_cast<std::size_t>(i)] - written[static_cast<std::size_t>(i)]) * 1000.0);
+    return latency;
+}
 
 // Runs f three times and reports the run with the median CPU time.
 template <class F>
@@ -62,6 +93,9 @@ int main(int argc, char** argv) {
     if (line.Open("COM1") != 1) return 1;
     line.SetTimeOut(2000);
     Measure("linecom_readline_timeout", [&] { line.ReadLine(); });
+    const std::vector<double> latency = ReplyLatencies(pty, line, 200);
+    std::printf("linecom_reply_latency_median: %.3f ms\nlinecom_reply_latency_p95: %.3f ms\n", Percentile(latency, 50),
+                Percentile(latency, 95));
     line.SetCharMode(true);
     Measure("linecom_read_timeout", [&] { line.Read(10, true); });
     line.Close();

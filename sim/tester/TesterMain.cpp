@@ -32,34 +32,39 @@ void Usage() {
         "  --delay MS              wait before every reply (0)\n"
         "  --instrument CH=IDN     instrument on channel CH (1..9) answering *IDN? with IDN\n"
         "  --prompt-instrument CH=IDN   the same, with a \"=>\" prompt line after each answer\n"
-        "  --fault CMD=KIND[:MS][*N]    KIND none|wrong|late|garbage|cut for the command head CMD\n"
-        "                          (#R0, #C?, #G, *RST, ...); MS for late; N replies, 0 = all\n"
+        "  --fault CMD=KIND[:MS][*N]    KIND none|wrong|late|garbage|cut|short|unknown|error for\n"
+        "                          the command head CMD (#R0, #C?, #G, *RST, ...); MS for late;\n"
+        "                          N replies, 0 = all (none: no reply, short: first line cut but\n"
+        "                          ended, unknown: \"?>\", error: \"!>\")\n"
+        "  --instrument-fault CH=KIND[:MS][*N]   the same for the instrument on channel CH\n"
+        "  --silent                the box is switched off: it answers nothing\n"
+        "  --paced                 bytes travel at the line's speed (10 bits a character)\n"
         "  --digital 0|1  --pulses N  --dial DIGITS  --qbus-absent\n"
         "  --verbose               log every line to stderr\n");
 }
 
-bool ParseFault(const std::string& text, std::string& head, TFault& fault) {
+// A whole decimal number within lo..hi, nothing else.
+bool ParseNumber(const std::string& text, int lo, int hi, int& value) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    value = std::stoi(text);
+    return value >= lo && value <= hi;
+}
+
+// TARGET=KIND[:MS][*N]
+bool ParseFault(const std::string& text, std::string& target, TFault& fault) {
     const auto eq = text.find('=');
     if (eq == std::string::npos || eq == 0) return false;
-    head = text.substr(0, eq);
+    target = text.substr(0, eq);
     std::string kind = text.substr(eq + 1);
     if (const auto star = kind.find('*'); star != std::string::npos) {
-        fault.Count = std::atoi(kind.c_str() + star + 1);
+        if (!ParseNumber(kind.substr(star + 1), 0, 1000000, fault.Count)) return false;
         kind.erase(star);
     }
     if (const auto colon = kind.find(':'); colon != std::string::npos) {
-        fault.DelayMs = std::atoi(kind.c_str() + colon + 1);
+        if (!ParseNumber(kind.substr(colon + 1), 0, 3600000, fault.DelayMs)) return false;
         kind.erase(colon);
     }
-    static const struct { const char* name; TFaultKind kind; } kinds[] = {
-        {"none", TFaultKind::NoReply}, {"wrong", TFaultKind::WrongReply}, {"late", TFaultKind::LateReply},
-        {"garbage", TFaultKind::Garbage}, {"cut", TFaultKind::CutLine}};
-    for (const auto& k : kinds)
-        if (kind == k.name) {
-            fault.Kind = k.kind;
-            return true;
-        }
-    return false;
+    return FaultKindNamed(kind, fault.Kind) && fault.Kind != TFaultKind::None;
 }
 
 }  // namespace
@@ -69,6 +74,7 @@ int RunTester(int argc, char** argv) {
     std::vector<std::unique_ptr<TIdnInstrument>> instruments;
     std::string link;
     bool verbose = false;
+    bool paced = false;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -78,33 +84,50 @@ int RunTester(int argc, char** argv) {
             }
             return argv[++i];
         };
+        auto number = [&](int lo, int hi) {
+            const std::string v = value();
+            int n = 0;
+            if (!ParseNumber(v, lo, hi, n)) {
+                std::fprintf(stderr, "lumora-sim tester: %s: bad value '%s' (%d..%d)\n", a.c_str(), v.c_str(), lo, hi);
+                std::exit(2);
+            }
+            return n;
+        };
         if (a == "--link") link = value();
-        else if (a == "--baud") model.State().Baud = std::atoi(value().c_str());
-        else if (a == "--delay") model.State().ReplyDelayMs = std::atoi(value().c_str());
-        else if (a == "--digital") model.State().DigitalIn = std::atoi(value().c_str()) ? 1 : 0;
-        else if (a == "--pulses") model.State().PulsesIn = std::atoi(value().c_str()) & 15;
+        else if (a == "--baud") model.State().Baud = number(50, 4000000);
+        else if (a == "--delay") model.State().ReplyDelayMs = number(0, 3600000);
+        else if (a == "--digital") model.State().DigitalIn = number(0, 1);
+        else if (a == "--pulses") model.State().PulsesIn = number(0, 15);
         else if (a == "--dial") model.State().DialDigits = value();
         else if (a == "--qbus-absent") model.State().QConnected = false;
+        else if (a == "--silent") model.State().Silent = true;
+        else if (a == "--paced") paced = true;
         else if (a == "--verbose") verbose = true;
         else if (a == "--instrument" || a == "--prompt-instrument") {
             const std::string v = value();
             const auto eq = v.find('=');
             const int ch = eq == 1 ? v[0] - '0' : 0;
             if (ch < 1 || ch > 9) {
-                std::fprintf(stderr, "lumora-sim tester: bad instrument '%s' (CH=IDN, CH 1..9)\n", v.c_str());
+                std::fprintf(stderr, "lumora-sim tester: %s: bad value '%s' (CH=IDN, CH 1..9)\n", a.c_str(), v.c_str());
                 return 2;
             }
             instruments.push_back(std::make_unique<TIdnInstrument>(v.substr(2), a == "--prompt-instrument"));
             model.Attach(ch, instruments.back().get());
-        } else if (a == "--fault") {
-            std::string head;
+        } else if (a == "--fault" || a == "--instrument-fault") {
+            std::string target;
             TFault fault;
+            int channel = 0;
             const std::string v = value();
-            if (!ParseFault(v, head, fault)) {
-                std::fprintf(stderr, "lumora-sim tester: bad fault '%s'\n", v.c_str());
+            const bool instrument = a == "--instrument-fault";
+            if (!ParseFault(v, target, fault) || (instrument && !ParseNumber(target, 1, 9, channel))) {
+                std::fprintf(stderr, "lumora-sim tester: %s: bad value '%s' (%s=KIND[:MS][*N])\n", a.c_str(), v.c_str(),
+                             instrument ? "CH" : "CMD");
                 return 2;
             }
-            model.SetFault(head, fault);
+            if (instrument)
+                model.SetInstrumentFault(channel, fault);
+            else
+                model.SetFault(target, fault);
         } else if (a == "--help" || a == "-h") {
             Usage();
             return 0;
@@ -121,6 +144,7 @@ int RunTester(int argc, char** argv) {
         return 1;
     }
     TDeviceHost host(model, pty);
+    host.SetPaced(paced);
     if (verbose)
         model.OnLine = [](int channel, const std::string& line) { std::fprintf(stderr, "tester[%d] < %s\n", channel, line.c_str()); };
     std::printf("%s\n", (link.empty() ? pty.Path() : link).c_str());

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <utility>
 
 namespace lumora::sim {
 
@@ -220,21 +221,64 @@ std::vector<std::string> TTesterModel::Answer(const std::string& l, int& extraDe
     return {"#ERR"};
 }
 
-TOutputs TTesterModel::Spoil(const std::string& head, std::vector<std::string> replies, int delay) {
-    auto it = faults_.find(head);
-    if (it == faults_.end() || it->second.Kind == TFaultKind::None) return Reply(replies, delay);
-    TFault& fault = it->second;
-    const TFaultKind kind = fault.Kind;
-    const int late = fault.DelayMs;
-    if (fault.Count > 0 && --fault.Count == 0) faults_.erase(it);
-    switch (kind) {
-        case TFaultKind::NoReply:
+namespace {
+// What each fault does, and its name on the command line.
+enum class TSpoil { Keep, Drop, Replace, Delay, Noise, Cut };
+struct TFaultRow {
+    TFaultKind Kind;
+    const char* Name;
+    TSpoil Spoil;
+    const char* Line;  // the line put instead (Replace), or after the cut first line (Cut)
+};
+constexpr TFaultRow kFaultRows[] = {
+    {TFaultKind::None, "off", TSpoil::Keep, ""},
+    {TFaultKind::NoReply, "none", TSpoil::Drop, ""},
+    {TFaultKind::WrongReply, "wrong", TSpoil::Replace, "#ERR\r\n"},
+    {TFaultKind::LateReply, "late", TSpoil::Delay, ""},
+    {TFaultKind::Garbage, "garbage", TSpoil::Noise, "\r\n"},
+    {TFaultKind::CutLine, "cut", TSpoil::Cut, ""},
+    {TFaultKind::ShortReply, "short", TSpoil::Cut, "\r\n"},
+    {TFaultKind::UnknownPrompt, "unknown", TSpoil::Replace, "?>\r\n"},
+    {TFaultKind::ErrorPrompt, "error", TSpoil::Replace, "!>\r\n"},
+};
+const TFaultRow& RowOf(TFaultKind kind) {
+    for (const TFaultRow& row : kFaultRows)
+        if (row.Kind == kind) return row;
+    return kFaultRows[0];
+}
+}  // namespace
+
+const char* FaultKindName(TFaultKind kind) { return RowOf(kind).Name; }
+
+bool FaultKindNamed(const std::string& name, TFaultKind& kind) {
+    for (const TFaultRow& row : kFaultRows)
+        if (name == row.Name) {
+            kind = row.Kind;
+            return true;
+        }
+    return false;
+}
+
+template <class Key>
+TOutputs TTesterModel::Spoil(std::map<Key, TFault>& faults, const Key& key, TOutputs reply) {
+    auto it = faults.find(key);
+    if (it == faults.end() || reply.empty()) return reply;
+    const TFault fault = it->second;
+    const TFaultRow& row = RowOf(fault.Kind);
+    if (row.Spoil == TSpoil::Keep) return reply;
+    if (it->second.Count > 0 && --it->second.Count == 0) faults.erase(it);
+    const int delay = reply.front().DelayMs;
+    switch (row.Spoil) {
+        case TSpoil::Keep:
+            return reply;
+        case TSpoil::Drop:
             return {};
-        case TFaultKind::WrongReply:
-            return Reply({"#ERR"}, delay);
-        case TFaultKind::LateReply:
-            return Reply(replies, delay + late);
-        case TFaultKind::Garbage: {
+        case TSpoil::Replace:
+            return {TOutput{delay, row.Line}};
+        case TSpoil::Delay:
+            reply.front().DelayMs += fault.DelayMs;
+            return reply;
+        case TSpoil::Noise: {
             std::string noise;
             std::uniform_int_distribution<int> byte(0, 255);
             for (int i = 0; i < 8; ++i) {
@@ -242,16 +286,18 @@ TOutputs TTesterModel::Spoil(const std::string& head, std::vector<std::string> r
                 if (c == '\r' || c == '\n') c = '\x7f';
                 noise += c;
             }
-            return {TOutput{delay, noise + "\r\n"}};
+            return {TOutput{delay, noise + row.Line}};
         }
-        case TFaultKind::CutLine: {
-            const std::string& first = replies.empty() ? std::string() : replies.front();
-            return {TOutput{delay, first.substr(0, (first.size() + 1) / 2)}};
+        case TSpoil::Cut: {
+            std::string all;
+            for (const TOutput& o : reply) all += o.Bytes;
+            const std::size_t end = all.find("\r\n");
+            const std::string first = all.substr(0, end);
+            const std::string rest = *row.Line && end != std::string::npos ? all.substr(end + 2) : std::string();
+            return {TOutput{delay, first.substr(0, (first.size() + 1) / 2) + row.Line + rest}};
         }
-        case TFaultKind::None:
-            break;
     }
-    return Reply(replies, delay);
+    return reply;
 }
 
 TOutputs TTesterModel::Line(const std::string& line) {
@@ -261,12 +307,13 @@ TOutputs TTesterModel::Line(const std::string& line) {
     if (OnLine) OnLine(routed ? state_.Channel : 0, line);
     if (routed) {
         const auto it = instruments_.find(state_.Channel);
-        return it == instruments_.end() ? TOutputs{} : it->second->OnBytes(line + "\r\n");
+        if (it == instruments_.end()) return {};
+        return Spoil(instrumentFaults_, state_.Channel, it->second->OnBytes(line + "\r\n"));
     }
     lines_.push_back(line);
     int extra = 0;
     std::vector<std::string> replies = Answer(line, extra);
-    return Spoil(Head(line), std::move(replies), state_.ReplyDelayMs + extra);
+    return Spoil(faults_, Head(line), Reply(replies, state_.ReplyDelayMs + extra));
 }
 
 TOutputs TTesterModel::Locked(std::string_view data) {
@@ -292,7 +339,16 @@ TOutputs TTesterModel::Locked(std::string_view data) {
 }
 
 TOutputs TTesterModel::OnBytes(std::string_view data) {
-    if (state_.Locked) return Locked(data);
+    // A box switched off takes nothing in: whatever was under way is lost with it.
+    if (state_.Silent) {
+        partial_.clear();
+        return {};
+    }
+    if (state_.Locked) {
+        // The LF of the "#L1" line, when it comes in a read of its own, is still the box's.
+        if (std::exchange(lockLf_, false) && !data.empty() && data[0] == '\n') data.remove_prefix(1);
+        return data.empty() ? TOutputs{} : Locked(data);
+    }
     // Bytes sent at another speed reach the box as framing noise.
     if (speed_ != 0 && speed_ != state_.Baud) {
         if (OnLine) OnLine(-1, std::to_string(data.size()) + " bytes at " + std::to_string(speed_) + " baud: noise");
@@ -316,6 +372,8 @@ TOutputs TTesterModel::OnBytes(std::string_view data) {
             if (used < data.size()) {
                 TOutputs part = Locked(data.substr(used));
                 out.insert(out.end(), part.begin(), part.end());
+            } else {
+                lockLf_ = c == '\r';
             }
             return out;
         }

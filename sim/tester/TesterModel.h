@@ -2,7 +2,8 @@
 // The tester box as a state machine: lines in, replies out. It answers every command of its line
 // protocol, keeps the state behind them, routes the line to the instrument on a selected channel
 // ("#R" + digit), hands the line to a device programmer between "#L1" and "#UNLOCK_TESTER", and
-// can be told to misbehave per command (silence, a wrong, late, garbled or cut reply).
+// can be told to misbehave per command or per instrument (silence, a wrong, late, garbled or cut
+// reply), or to be switched off altogether.
 
 #include <functional>
 #include <map>
@@ -29,7 +30,18 @@ private:
     std::vector<std::string> heard_;
 };
 
-enum class TFaultKind { None, NoReply, WrongReply, LateReply, Garbage, CutLine };
+// What a fault does to a reply (every line one command is answered with):
+enum class TFaultKind {
+    None,
+    NoReply,        // nothing comes
+    WrongReply,     // "#ERR" instead
+    LateReply,      // the reply, DelayMs later
+    Garbage,        // a line of noise instead
+    CutLine,        // the first half of its first line, and the line stops there
+    ShortReply,     // its first line cut in half but ended (a cut identity), the rest as it was
+    UnknownPrompt,  // "?>" instead: the instrument's "unknown command" prompt
+    ErrorPrompt,    // "!>" instead: the instrument's error prompt
+};
 
 struct TFault {
     TFaultKind Kind = TFaultKind::None;
@@ -37,8 +49,13 @@ struct TFault {
     int Count = 0;       // replies it spoils; 0: every one
 };
 
+// The name a fault kind goes by on the command line ("none", "wrong", "late", ...).
+const char* FaultKindName(TFaultKind kind);
+bool FaultKindNamed(const std::string& name, TFaultKind& kind);
+
 struct TTesterState {
     int Baud = 9600;  // the tester's own line speed; lines at another speed are noise to it
+    bool Silent = false;  // switched off: hears nothing, answers nothing, instruments included
     int ReplyDelayMs = 0;
     int ResetMs = 50;
     int Channel = 0;
@@ -84,7 +101,14 @@ public:
     // "#A", "#V", "#M", "#B", "#G", "#I", "#U", "#Z", "#Q?", "#QR0", "#Q", "#DS", "#DD?", "#DE",
     // "#L1", "#UNLOCK_TESTER", "*RST", "#TEMP?", "#WER?", "*IDN?" (the tester's own).
     void SetFault(const std::string& command, TFault fault) { faults_[command] = fault; }
-    void ClearFaults() { faults_.clear(); }
+    // Faults of the instrument on a channel (1..9), on what it answers to the lines routed to it;
+    // the count is of its replies.
+    void SetInstrumentFault(int channel, TFault fault) { instrumentFaults_[channel] = fault; }
+    // Both kinds.
+    void ClearFaults() {
+        faults_.clear();
+        instrumentFaults_.clear();
+    }
     // The head a line is filed under, or "" for a line the tester does not know.
     static std::string Head(const std::string& line);
     // Every line the tester itself took (not those passed to an instrument).
@@ -100,7 +124,9 @@ private:
     TOutputs Line(const std::string& line);
     // The replies (without line ends) to a line of the tester's own.
     std::vector<std::string> Answer(const std::string& line, int& extraDelay);
-    TOutputs Spoil(const std::string& head, std::vector<std::string> replies, int delay);
+    // Applies the fault filed under `key` (and counts it down) to a reply.
+    template <class Key>
+    TOutputs Spoil(std::map<Key, TFault>& faults, const Key& key, TOutputs reply);
     TOutputs Locked(std::string_view data);
 
     TTesterState state_;
@@ -108,9 +134,11 @@ private:
     std::map<int, TDeviceModel*> instruments_;
     TDeviceModel* programmer_ = nullptr;
     std::map<std::string, TFault> faults_;
+    std::map<int, TFault> instrumentFaults_;
     std::vector<std::string> lines_;
     std::string partial_;
     std::string lockedTail_;
+    bool lockLf_ = false;  // "#L1" ended a read with its CR
     int speed_ = 0;
     std::mt19937 random_{4711};
 };

@@ -123,8 +123,9 @@ void TTimer::SetInterval(int value) {
 }
 
 void TTimer::Update() {
-    // Like the original: an interval of 0 or a disabled timer does not fire.
-    if (FEnabled && FInterval > 0)
+    // Like the original: an interval of 0 or a disabled timer does not fire. Without an event
+    // loop (a host with no Qt application object) nothing could fire it: Qt would only warn.
+    if (FEnabled && FInterval > 0 && QAbstractEventDispatcher::instance(timer_.thread()))
         timer_.start(FInterval);
     else
         timer_.stop();

@@ -192,9 +192,11 @@ bool TLineCom::ClearBuffors() {
 
 // ---- reception -----------------------------------------------------------------------------
 
-void TLineCom::TimerEvent(TObject*) {
+void TLineCom::TimerEvent(TObject*) { Receive(); }
+
+long TLineCom::Receive() {
     // In character mode the bytes are the caller's: a timer left running by Open must not take them.
-    if (busy_ || FCharMode || !device_.IsOpen()) return;
+    if (busy_ || FCharMode || !device_.IsOpen()) return 0;
     busy_ = true;
     // Cleared however the pass ends, also when a handler throws through it.
     struct TBusy {
@@ -204,7 +206,7 @@ void TLineCom::TimerEvent(TObject*) {
     const int waiting = device_.InQueue();
     if (waiting <= 0) {
         if (waiting < 0) lastErrorText_ = device_.ErrorText();
-        return;
+        return 0;
     }
     std::string bytes(static_cast<std::size_t>(waiting), '\0');
     const long got = device_.Read(bytes.data(), bytes.size());
@@ -219,11 +221,14 @@ void TLineCom::TimerEvent(TObject*) {
         }
         if (!line.IsEmpty()) lines_.push_back(line);
     }
+    return std::max(got, 0L);
 }
 
 AnsiString TLineCom::ReadLine() {
     if (FCharMode) return AnsiString();
     const auto start = TickCount64();
+    const auto queued = [this] { return !lines_.empty() || !device_.IsOpen(); };
+    bool deviceWoke = false;
     for (;;) {
         if (!lines_.empty()) {
             AnsiString line = std::move(lines_.front());
@@ -233,8 +238,20 @@ AnsiString TLineCom::ReadLine() {
         // A device that has gone away sends nothing more: no point waiting for it.
         const std::int64_t left = FTimeOut - (TickCount64() - start);
         if (left <= 0 || !device_.IsOpen() || device_.Gone()) return AnsiString();
-        // Sleep until the line timer has queued a line (or the port closed), or the time is up.
-        WaitFor(static_cast<int>(left), !FQuickMode, -1, [this] { return !lines_.empty() || !device_.IsOpen(); });
+        if (busy_ || FCharMode) {
+            // Called from a line handler (or one switched to character mode): the pass in
+            // progress is our caller's, so wait for the timer's next one as before.
+            WaitFor(static_cast<int>(left), !FQuickMode, -1, queued);
+            continue;
+        }
+        // Run the reception pass now rather than at the timer's next tick: a reply is taken as
+        // soon as its bytes are here, also where no timer runs (QuickMode, no Qt application).
+        // Everything waiting is read, so a partial line leaves the device quiet until more comes.
+        const long got = Receive();
+        if (queued()) continue;
+        // Readable with nothing to read should not happen; should it, do not spin on it.
+        if (deviceWoke && got == 0) PollPause();
+        deviceWoke = WaitFor(static_cast<int>(left), !FQuickMode, device_.Handle(), queued) && !queued();
     }
 }
 

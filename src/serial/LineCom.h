@@ -1,9 +1,12 @@
 #pragma once
 // TLineCom: a serial port for instruments that talk in text lines. While the port is open, a
 // 10 ms timer drains the input queue into a receive buffer, cuts complete lines out of it and
-// queues them; ReadLine takes the oldest line. Character mode stops the timer so that a caller
-// can exchange raw bytes (the programmer link). Line settings are fixed at 8-N-1. Failures are
-// silent: results say what happened; nothing throws.
+// queues them; ReadLine takes the oldest line, and while it waits for one it runs that reception
+// itself as soon as the device has data (so a reply is not held back until the next tick, and
+// lines arrive also where no timer runs: QuickMode, a host without a Qt application object).
+// Character mode stops the timer so that a caller can exchange raw bytes (the programmer link).
+// Line settings are fixed at 8-N-1. Failures are silent: results say what happened; nothing
+// throws.
 
 #include <cstddef>
 #include <deque>
@@ -148,6 +151,10 @@ private:
     QString QPortName() const { return FPortName.ToQString(); }
     void SetQPortName(const QString& n) { SetFNazwa(AnsiString::FromQString(n)); }
     bool ApplyLine();
+    // One reception pass (the timer's work): reads what the device holds, cuts the lines, runs
+    // OnLineCheck on each and queues them. Does nothing while a pass is in progress (a handler
+    // re-entering), in character mode or when closed. The number of bytes read.
+    long Receive();
     bool WriteBytes(const char* data, int len);
     // Polls the input queue until `count` bytes can be taken; the number read into `out`.
     int ReadBytes(char* out, int count, bool exact, bool stopWhenMore);

@@ -4,6 +4,11 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QVariant>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <sys/resource.h>
+#include <thread>
 
 #include "core/Pty.h"
 #include "platform/Application.h"
@@ -259,17 +264,140 @@ TEST_F(LineComTest, ReadLineWaitsUpToTheTimeOut) {
     EXPECT_EQ(port.WriteReadLine("Q"), "new");
 }
 
-TEST_F(LineComTest, QuickModeReturnsOnlyLinesQueuedBefore) {
+TEST_F(LineComTest, QuickModeReadLineTakesLinesButRunsNoEvents) {
     port.SetTimeOut(100);
     ASSERT_TRUE(OpenPort());
     pty.Write("ready\r\n");
     Settle();
     port.SetQuickMode(true);
     EXPECT_EQ(port.ReadLine(), "ready");
-    pty.Write("unseen\r\n");
-    EXPECT_EQ(port.ReadLine(), "");  // the timer cannot run during the wait
+    // The line arrives after the last timer pass: the waiting ReadLine takes it itself.
+    pty.Write("direct\r\n");
+    EXPECT_EQ(port.ReadLine(), "direct");
+    // No event runs during the wait: a line the event loop would send never comes.
+    SendLater(10, "by an event\r\n");
+    EXPECT_EQ(port.ReadLine(), "");
     port.SetQuickMode(false);
-    EXPECT_EQ(port.ReadLine(), "unseen");
+    EXPECT_EQ(port.ReadLine(), "by an event");
+}
+
+// A device on a thread of its own, as a real one would be: it answers every command line with a
+// reply a couple of milliseconds later, so that the reply finds ReadLine waiting, and notes when
+// the reply's last byte was written.
+class TThreadedDevice {
+public:
+    TThreadedDevice(TPty& pty, int replies) : times_(static_cast<std::size_t>(replies)) {
+        thread_ = std::thread([this, &pty, replies] {
+            for (int i = 0; i < replies; ++i) {
+                std::string heard;
+                while (heard.find('\n') == std::string::npos && !stop_) heard += pty.Read(100);
+                if (stop_) return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                pty.Write("REPLY " + std::to_string(i) + "\r\n");
+                times_[static_cast<std::size_t>(i)] = Clock::now();
+            }
+        });
+    }
+    ~TThreadedDevice() {
+        stop_ = true;
+        thread_.join();
+    }
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point Written(int i) const { return times_[static_cast<std::size_t>(i)]; }
+
+private:
+    std::vector<Clock::time_point> times_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+double ThreadCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+TEST_F(LineComTest, AReplyIsTakenAsSoonAsItsBytesArrive) {
+    // The reception timer ticks every 10 ms: a reply waiting for it would be 5 ms late on average.
+    for (bool quick : {false, true}) {
+        SCOPED_TRACE(quick ? "QuickMode" : "events running");
+        TLineCom line;
+        line.SetQuickMode(quick);
+        ASSERT_EQ(line.Open("COM4"), 1);
+        constexpr int kExchanges = 50;
+        TThreadedDevice device(pty, kExchanges);
+        std::vector<double> late;
+        for (int i = 0; i < kExchanges; ++i) {
+            ASSERT_EQ(line.WriteReadLine("Q"), AnsiString("REPLY " + std::to_string(i)));
+            late.push_back(std::chrono::duration<double, std::milli>(TThreadedDevice::Clock::now() - device.Written(i)).count());
+        }
+        std::sort(late.begin(), late.end());
+        EXPECT_LT(late[kExchanges / 2], 2.0) << "median ms after the last byte";
+    }
+}
+
+TEST_F(LineComTest, APartialLineDoesNotMakeTheWaitSpin) {
+    for (bool quick : {false, true}) {
+        SCOPED_TRACE(quick ? "QuickMode" : "events running");
+        TLineCom line;
+        line.SetQuickMode(quick);
+        line.SetTimeOut(500);
+        ASSERT_EQ(line.Open("COM4"), 1);
+        pty.Write("no end yet");
+        const double cpu0 = ThreadCpuMs();
+        const auto t0 = TickCount64();
+        EXPECT_EQ(line.ReadLine(), "");
+        EXPECT_GE(TickCount64() - t0, 500);
+        // The reception timer's passes cost a few milliseconds; a spinning wait costs all 500.
+        EXPECT_LT(ThreadCpuMs() - cpu0, 50.0);
+        EXPECT_EQ(line.ReceiveBuffer(), "no end yet");
+        pty.Write("\r\n");
+        EXPECT_EQ(line.ReadLine(), "no end yet");
+    }
+}
+
+TEST_F(LineComTest, LinesTakenByAWaitingReadLineAreCheckedOnceInOrder) {
+    std::vector<std::string> checked;
+    port.OnLineCheck = [&](TObject*, AnsiString& line) { checked.push_back(line.str()); };
+    port.SetTimeOut(500);
+    ASSERT_TRUE(OpenPort());
+    std::thread device([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pty.Write("one\r\ntw");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pty.Write("o\r\nthree\r\n");
+    });
+    EXPECT_EQ(port.ReadLine(), "one");
+    EXPECT_EQ(port.ReadLine(), "two");
+    EXPECT_EQ(port.ReadLine(), "three");
+    device.join();
+    Settle();
+    EXPECT_EQ(checked, (std::vector<std::string>{"one", "two", "three"}));
+}
+
+TEST_F(LineComTest, AReadLineInsideALineHandlerWaitsWithoutTakingLines) {
+    // The pass in progress is the handler's caller: a ReadLine inside it must not start another
+    // (lines would be checked out of order), nor spin on the bytes it leaves in the device.
+    std::vector<std::string> checked;
+    AnsiString inner = "unset";
+    double innerCpu = 0;
+    port.OnLineCheck = [&](TObject*, AnsiString& line) {
+        checked.push_back(line.str());
+        if (line != "ask") return;
+        pty.Write("later\r\n");
+        const double cpu0 = ThreadCpuMs();
+        inner = port.ReadLine();
+        innerCpu = ThreadCpuMs() - cpu0;
+    };
+    port.SetTimeOut(200);
+    ASSERT_TRUE(OpenPort());
+    pty.Write("ask\r\nnext\r\n");
+    EXPECT_EQ(port.ReadLine(), "ask");
+    EXPECT_EQ(inner, "");
+    EXPECT_LT(innerCpu, 40.0);
+    EXPECT_EQ(port.ReadLine(), "next");
+    EXPECT_EQ(port.ReadLine(), "later");
+    EXPECT_EQ(checked, (std::vector<std::string>{"ask", "next", "later"}));
 }
 
 TEST_F(LineComTest, CharacterModeReadsRawBytes) {

@@ -2,6 +2,8 @@
 // line port against the simulated tester box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 
 #include "core/DeviceHost.h"
@@ -203,6 +205,123 @@ TEST_F(TesterBoxTest, FaultsPerCommand) {
     EXPECT_EQ(Ask(tester::Release()), "#ROK");
 }
 
+TEST_F(TesterBoxTest, ASwitchedOffBoxHearsAndAnswersNothing) {
+    EXPECT_EQ(Ask(tester::Route(3)), "#ROK");
+    model.State().Silent = true;
+    const auto t0 = TickCount64();
+    EXPECT_EQ(Ask("*IDN?"), "");  // the instrument behind it is off too
+    EXPECT_GE(TickCount64() - t0, port.TimeOut());
+    for (const AnsiString& line : {tester::Release(), tester::DigitalSet(true), tester::Reset()}) EXPECT_EQ(Ask(line), "") << line.str();
+    EXPECT_EQ(port.GetLineToRead(), 0);
+    EXPECT_EQ(port.ReceiveBuffer(), "");
+    // Nothing it was sent took effect, and a line half sent when it went off is lost.
+    port.Write("#C");
+    WaitFor(20);
+    model.State().Silent = false;
+    EXPECT_EQ(model.State().Channel, 3);
+    EXPECT_EQ(model.State().DigitalOut, 0);
+    EXPECT_TRUE(meter.Heard().empty());
+    EXPECT_EQ(Ask("1"), "?>");  // "#C" was dropped: "1" alone goes to the instrument
+    EXPECT_EQ(port.ReadLine(), "");
+    EXPECT_EQ(Ask(tester::Release()), "#ROK");
+    EXPECT_EQ(Ask(tester::DigitalQuery()), "0");
+}
+
+TEST_F(TesterBoxTest, InstrumentFaultsOnARoutedChannel) {
+    // The meter on channel 3 answers "*IDN?" with its identity and a "=>" prompt line.
+    const struct {
+        const char* name;
+        TFaultKind kind;
+        std::vector<std::string> lines;  // what ReadLine gives within the port's time-out
+        std::string pending;             // bytes left without a line end
+        std::vector<std::string> after;  // lines that come later (a late reply)
+    } cases[] = {
+        {"silent", TFaultKind::NoReply, {""}, "", {}},
+        {"late", TFaultKind::LateReply, {""}, "", {"SIMTRON,M45,123456,1.7", "=>"}},
+        {"wrong", TFaultKind::WrongReply, {"#ERR", ""}, "", {}},
+        {"unknown prompt", TFaultKind::UnknownPrompt, {"?>", ""}, "", {}},
+        {"error prompt", TFaultKind::ErrorPrompt, {"!>", ""}, "", {}},
+        {"cut identity", TFaultKind::ShortReply, {"SIMTRON,M45", "=>", ""}, "", {}},
+        {"cut line", TFaultKind::CutLine, {""}, "SIMTRON,M45", {}},
+    };
+    ASSERT_EQ(Ask(tester::Route(3)), "#ROK");
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        port.ClearBuffors();
+        model.SetInstrumentFault(3, TFault{k.kind, 500, 1});
+        EXPECT_EQ(Ask("*IDN?").str(), k.lines[0]);
+        for (std::size_t i = 1; i < k.lines.size(); ++i) EXPECT_EQ(port.ReadLine().str(), k.lines[i]);
+        EXPECT_EQ(port.ReceiveBuffer(), k.pending);
+        for (const std::string& line : k.after) EXPECT_EQ(port.ReadLine().str(), line);
+        // One reply was spoiled: the next is sound.
+        port.ClearBuffors();
+        EXPECT_EQ(Ask("*IDN?"), "SIMTRON,M45,123456,1.7");
+        EXPECT_EQ(port.ReadLine(), "=>");
+    }
+    // Noise instead of the identity: a line, but not the identity.
+    model.SetInstrumentFault(3, TFault{TFaultKind::Garbage, 0, 1});
+    const AnsiString noise = Ask("*IDN?");
+    EXPECT_EQ(noise.Length(), 8);
+    EXPECT_EQ(port.ReadLine(), "");
+}
+
+TEST_F(TesterBoxTest, InstrumentFaultsCountRepliesOfTheirChannelOnly) {
+    TIdnInstrument plain{"MAKER,MODEL,SN1,FW2", false};
+    model.Attach(5, &plain);
+    model.SetInstrumentFault(3, TFault{TFaultKind::NoReply, 0, 2});
+    model.SetInstrumentFault(5, TFault{TFaultKind::WrongReply, 0, 1});
+    model.SetFault("#R0", TFault{TFaultKind::NoReply, 0, 1});
+    // The tester's own commands on a routed channel are not the instrument's to spoil.
+    EXPECT_EQ(Ask(tester::Route(5)), "#ROK");
+    EXPECT_EQ(Ask(tester::DigitalQuery()), "0");
+    // A line the instrument does not answer spoils nothing, so the count is still whole.
+    EXPECT_EQ(Ask("FUNC?"), "");
+    EXPECT_EQ(Ask("*IDN?"), "#ERR");
+    EXPECT_EQ(Ask("*IDN?"), "MAKER,MODEL,SN1,FW2");
+    EXPECT_EQ(Ask(tester::Route(3)), "#ROK");
+    EXPECT_EQ(Ask("*IDN?"), "");
+    EXPECT_EQ(Ask("*IDN?"), "");
+    EXPECT_EQ(Ask("*IDN?"), "SIMTRON,M45,123456,1.7");
+    EXPECT_EQ(port.ReadLine(), "=>");
+    // A count of 0 spoils every reply until the faults are cleared.
+    model.SetInstrumentFault(3, TFault{TFaultKind::ErrorPrompt, 0, 0});
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Ask("*IDN?"), "!>");
+    EXPECT_EQ(Ask(tester::Release()), "");  // the command fault still holds
+    model.ClearFaults();
+    EXPECT_EQ(Ask(tester::Route(3)), "#ROK");
+    EXPECT_EQ(Ask("*IDN?"), "SIMTRON,M45,123456,1.7");
+    EXPECT_EQ(port.ReadLine(), "=>");
+    EXPECT_EQ(Ask(tester::Release()), "#ROK");
+    EXPECT_EQ(meter.Heard().size(), 7u);
+}
+
+TEST_F(TesterBoxTest, APacedLineTakesItsLineTimeAndLittleMore) {
+    // Command and reply each way at 10 bits a character. The box answers at the command's CR
+    // (its LF may still be on the way while the reply sets off): 6 characters of "*IDN?" CR LF,
+    // then the reply's 50 with its CR LF.
+    model.State().Identity = std::string(48, 'I');
+    const struct { int baud; bool paced; } cases[] = {{9600, true}, {38400, true}, {9600, false}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::to_string(k.baud) + (k.paced ? " paced" : " unpaced"));
+        model.State().Baud = k.baud;
+        port.SetFBaudRate(k.baud);
+        host.SetPaced(k.paced);
+        const double floorMs = k.paced ? 56 * 10 * 1000.0 / k.baud : 0;
+        std::vector<double> took;
+        for (int i = 0; i < 7; ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            ASSERT_EQ(Ask("*IDN?").Length(), 48);
+            took.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+        std::sort(took.begin(), took.end());
+        EXPECT_GE(took.front(), floorMs);  // no byte comes before the line could carry it
+        // and pacing adds next to nothing of its own (the best run: a loaded machine can delay any
+        // one of them; bench/pacing_bench has the figures).
+        EXPECT_LT(took.front(), floorMs + 5.0);
+        EXPECT_LT(took[3], floorMs + 25.0);
+    }
+}
+
 // A stand-in programmer that answers each byte with its complement.
 class EchoProgrammer : public TDeviceModel {
 public:
@@ -218,24 +337,32 @@ public:
 };
 
 TEST_F(TesterBoxTest, LockHandsTheLineToTheProgrammerUntilUnlock) {
-    EchoProgrammer programmer;
-    model.AttachProgrammer(&programmer);
-    EXPECT_EQ(Ask(tester::Lock()), "#LOK");
-    port.SetFBaudRate(38400);
-    port.SetCharMode(true);
-    const char probe[] = {'\x1b', 'S', '\x00'};
-    EXPECT_TRUE(port.WriteChar(probe, 3));
-    char back[3] = {};
-    EXPECT_EQ(port.ReadChar(back, 3, true), 3);
-    EXPECT_EQ(std::string(back, 3), std::string("\xe4\xac\xff", 3));
-    EXPECT_EQ(port.WriteLine("#C?"), 1);  // the tester is not listening now
-    EXPECT_EQ(port.Read(5, true), std::string("\xdc\xbc\xc0\xf2\xf5", 5));
-    port.SetFBaudRate(9600);
-    port.SetCharMode(false);
-    EXPECT_EQ(Ask(tester::Unlock()), "#UNLOCKED");
-    EXPECT_EQ(programmer.heard, std::string("\x1bS\x00#C?\r\n", 8));
-    EXPECT_EQ(Ask(tester::DigitalQuery()), "0");
-    EXPECT_NE(std::find(programmer.speeds.begin(), programmer.speeds.end(), 38400), programmer.speeds.end());
+    // Paced, the bytes sent at 9600 baud still reach the box as such after the switch to 38400.
+    for (bool paced : {false, true}) {
+        SCOPED_TRACE(paced ? "paced" : "unpaced");
+        host.SetPaced(paced);
+        EchoProgrammer programmer;
+        model.AttachProgrammer(&programmer);
+        EXPECT_EQ(Ask(tester::Lock()), "#LOK");
+        port.SetFBaudRate(38400);
+        port.SetCharMode(true);
+        const char probe[] = {'\x1b', 'S', '\x00'};
+        EXPECT_TRUE(port.WriteChar(probe, 3));
+        char back[3] = {};
+        EXPECT_EQ(port.ReadChar(back, 3, true), 3);
+        EXPECT_EQ(std::string(back, 3), std::string("\xe4\xac\xff", 3));
+        EXPECT_EQ(port.WriteLine("#C?"), 1);  // the tester is not listening now
+        EXPECT_EQ(port.Read(5, true), std::string("\xdc\xbc\xc0\xf2\xf5", 5));
+        port.SetFBaudRate(9600);
+        port.SetCharMode(false);
+        // Paced, the release reaches the box a byte at a time, and the programmer hears (and
+        // answers) what came of it before the box could know it for the release.
+        const AnsiString unlocked = Ask(tester::Unlock());
+        EXPECT_EQ(paced ? unlocked.SubString(unlocked.Length() - 8, 9) : unlocked, "#UNLOCKED");
+        EXPECT_EQ(paced ? programmer.heard.substr(0, 8) : programmer.heard, std::string("\x1bS\x00#C?\r\n", 8));
+        EXPECT_EQ(Ask(tester::DigitalQuery()), "0");
+        EXPECT_NE(std::find(programmer.speeds.begin(), programmer.speeds.end(), 38400), programmer.speeds.end());
+    }
 }
 
 TEST_F(TesterBoxTest, LinesAtAnotherSpeedAreNoiseToTheBox) {
@@ -319,6 +446,13 @@ TEST(TesterModelTest, TheReleaseMayBeSplitAcrossReads) {
     EXPECT_EQ(Replies(model.OnBytes("STER\r\n#C?\r\n")), "#UNLOCKED\r\n0\r\n");
     EXPECT_FALSE(model.State().Locked);
     EXPECT_EQ(programmer.heard.substr(0, 2), "AB");
+    // The LF of "#L1" CR LF arriving in a read of its own is still the box's, not the programmer's.
+    EchoProgrammer second;
+    model.AttachProgrammer(&second);
+    EXPECT_EQ(Replies(model.OnBytes("#L1\r")), "#LOK\r\n");
+    model.OnBytes("\n");
+    model.OnBytes("\nX");
+    EXPECT_EQ(second.heard, "\nX");
     // Without a programmer the locked line is simply not the tester's.
     TTesterModel alone;
     EXPECT_EQ(Replies(alone.OnBytes("#L1\r\n#C?\r\n")), "#LOK\r\n");
