@@ -21,6 +21,8 @@
 
 namespace lumora {
 
+bool CanCreateForms() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
 TForm::TForm(QWidget* parent) : QDialog(parent ? parent : QApplication::activeWindow()) {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

@@ -31,6 +31,10 @@ namespace lumora {
 // Called with the character typed; clearing it (setting 0) refuses the key.
 using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
 
+// Whether forms can be made here: a widget application runs (a host with only a core
+// application, or none, has no forms; their dialogs answer as cancelled).
+bool CanCreateForms();
+
 class TForm : public QDialog {
 public:
     explicit TForm(QWidget* parent = nullptr);

@@ -1,5 +1,6 @@
 #include "platform/Printer.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPrinter>
 
@@ -94,6 +95,8 @@ void TPrinter::Abort() {
     painter_->end();
     painter_.reset();
 }
+
+bool CanPrint() { return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr; }
 
 TPrinter& Printer() {
     static TPrinter printer;

@@ -72,5 +72,7 @@ private:
 
 // The program's printer (created on first use).
 TPrinter& Printer();
+// Whether anything can be printed here: printing needs fonts, so a GUI application must run.
+bool CanPrint();
 
 }  // namespace lumora

@@ -24,6 +24,7 @@
 #include "platform/Files.h"
 #include "platform/Forms.h"
 #include "platform/Palette.h"
+#include "platform/Printer.h"
 #include "platform/Prompt.h"
 #include "serial/LineCom.h"
 #include "testing/TesterProtocol.h"
@@ -587,6 +588,7 @@ bool TTest::StandardRead(TLineCom* port, const TExchange& how, const std::functi
 // ---- the edit dialog -----------------------------------------------------------------------
 
 bool TTest::DisplayEdit() {
+    if (!CanCreateForms()) return true;  // no dialog here: nothing changes
     TForm form;
     CreateForm(&form);
     form.ShowModal();
@@ -732,7 +734,7 @@ void TTest::FButton1(TObject*) {
 }
 
 void TTest::FFormDblClick(TObject*) {
-    if (!FEditForm) return;
+    if (!FEditForm || !CanPrint()) return;
     if (Prompt().MessageBox("Czy jesteś pewien?"_ansi, "Drukuj...", mbYesNo | mbIconQuestion) == mrYes) FEditForm->Print();
 }
 

@@ -6,6 +6,7 @@
 #include "platform/Canvas.h"
 #include "platform/DateTime.h"
 #include "platform/Files.h"
+#include "platform/Forms.h"
 #include "platform/Printer.h"
 #include "platform/Prompt.h"
 #include "testing/Test.h"
@@ -29,6 +30,7 @@ bool TTestBox::Printed(TTest* step) { return !step->NieDrukowac() || FPrintAll |
 
 bool TTestBox::PrintPages(TCanvas* canvas) {
     if (canvas) return true;
+    if (!CanPrint()) return false;
     TPrinter& printer = Printer();
     printer.SetTitle("Raport: ");
     if (!Prompt().PrintDialog(*printer.QtPrinter())) return false;
@@ -36,6 +38,7 @@ bool TTestBox::PrintPages(TCanvas* canvas) {
 }
 
 bool TTestBox::SaveReportPdf(const AnsiString& pdfFile) {
+    if (!CanPrint()) return false;
     TPrinter printer;
     printer.SetTitle("Raport: ");
     printer.SetOutputFile(pdfFile);
@@ -43,6 +46,7 @@ bool TTestBox::SaveReportPdf(const AnsiString& pdfFile) {
 }
 
 bool TTestBox::PrintPreview() {
+    if (!CanCreateForms()) return false;
     QPrinter qprinter(QPrinter::HighResolution);
     TPrinter printer(&qprinter);
     printer.SetTitle("Raport: ");

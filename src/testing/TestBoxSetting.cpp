@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "platform/Forms.h"
+#include "platform/Printer.h"
 #include "platform/Prompt.h"
 #include "testing/TestBox.h"
 
@@ -45,6 +46,7 @@ const char* const kOptionNames[10] = {"StopOnError", "PromptSPR", "AutoSaveResul
 
 int TTestBox::Setting() {
     if (running_) return 0;
+    if (!CanCreateForms()) return 2;  // no one to fill it in: cancelled
     using namespace forms;
     TForm form;
     SettingsForm = &form;
@@ -151,7 +153,7 @@ int TTestBox::Setting() {
 }
 
 void TTestBox::FDblClick(TObject*) {
-    if (!SettingsForm) return;
+    if (!SettingsForm || !CanPrint()) return;
     if (Prompt().MessageBox("Czy jesteś pewien?"_ansi, "Drukuj...", mbYesNo | mbIconQuestion) == mrYes) SettingsForm->Print();
 }
 

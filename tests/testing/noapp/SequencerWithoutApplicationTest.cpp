@@ -1,0 +1,39 @@
+// A host with no Qt application at all (a service, a command-line runner): the sequencer runs,
+// and whatever would need a dialog or fonts answers as refused instead of aborting the program.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "core/Pty.h"
+#include "serial/LineCom.h"
+#include "testing/Test.h"
+#include "testing/TestBox.h"
+
+using namespace lumora;
+
+TEST(SequencerWithoutApplicationTest, RunsAndRefusesWhatNeedsAScreen) {
+    QTemporaryDir dir;
+    sim::TPty pty;
+    pty.MapToCom(5);
+    TLineCom port;
+    ASSERT_EQ(port.Open("COM5"), 1);
+    TTestBox box;
+    box.Add(100);
+    box.Add(100);
+    ASSERT_TRUE(box.Go(&port));
+    EXPECT_TRUE(box.OK());
+    // No project name and no settings dialog to ask for one: the save is refused.
+    const AnsiString path(dir.filePath("p.kvt").toStdString());
+    EXPECT_FALSE(box.Save(path));
+    EXPECT_EQ(box.Setting(), 2);
+    box.SetProjectName("P");
+    EXPECT_TRUE(box.Save(path));
+    TTestBox back;
+    EXPECT_TRUE(back.Load(path));
+    EXPECT_EQ(back.Count(), 2);
+    // No fonts without a GUI application: no report, and no abort.
+    EXPECT_FALSE(box.SaveReportPdf(AnsiString(dir.filePath("r.pdf").toStdString())));
+    EXPECT_FALSE(box.PrintPages(nullptr));
+    EXPECT_FALSE(box.PrintPreview());
+    EXPECT_TRUE(box.Get(1)->DisplayEdit());
+}
