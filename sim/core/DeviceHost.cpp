@@ -15,15 +15,16 @@ std::int64_t NowMs() {
 }
 }  // namespace
 
-TDeviceHost::TDeviceHost(TDeviceModel& model, TPty& pty)
-    : model_(model), pty_(pty), notifier_(pty.FarFd(), QSocketNotifier::Read) {
+TDeviceHost::TDeviceHost(TDeviceModel& model, TPty& pty, QObject* parent)
+    : QObject(parent), model_(model), pty_(pty), notifier_(pty.FarFd(), QSocketNotifier::Read, this) {
     flush_.setSingleShot(true);
     flush_.setTimerType(Qt::PreciseTimer);
     connect(&flush_, &QTimer::timeout, this, [this] { Flush(); });
     connect(&notifier_, &QSocketNotifier::activated, this, [this] { OnReadable(); });
-    // A far end that reads nothing (no one holds the near end) would wake us without end: rest.
+    // A far end that reads nothing (no one holds the near end) would wake us without end: rest,
+    // and while the near end stays closed, rest until Listen() (the owner saw it opened).
     resume_.setSingleShot(true);
-    connect(&resume_, &QTimer::timeout, this, [this] { notifier_.setEnabled(pty_.FarOpen()); });
+    connect(&resume_, &QTimer::timeout, this, [this] { notifier_.setEnabled(pty_.FarOpen() && pty_.NearOpen()); });
     if (model_.TickMs() > 0) {
         tick_.setTimerType(Qt::PreciseTimer);
         connect(&tick_, &QTimer::timeout, this, [this] { Send(model_.OnTick()); });

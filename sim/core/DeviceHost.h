@@ -39,13 +39,15 @@ public:
 
 class TDeviceHost : public QObject {
 public:
-    // Neither the model nor the pair is owned; both must outlive the host.
-    TDeviceHost(TDeviceModel& model, TPty& pty);
+    // Neither the model nor the pair is owned; both must outlive the host. Its notifier and
+    // timers are its children, so moving the host (or its parent) to a thread moves them too.
+    TDeviceHost(TDeviceModel& model, TPty& pty, QObject* parent = nullptr);
     ~TDeviceHost() override;
 
     // Queues output the model made outside OnBytes.
     void Send(const TOutputs& outputs);
-    // Listen to the line at once (after a host opened a pair that does not hold its near end).
+    // Listen to the line at once. A pair that does not hold its near end is not listened to
+    // while no one has it open: its owner calls this when it sees a host open it.
     void Listen();
     // Output waiting for its time.
     std::size_t Pending() const { return queue_.size(); }
@@ -62,9 +64,9 @@ private:
     TDeviceModel& model_;
     TPty& pty_;
     QSocketNotifier notifier_;
-    QTimer flush_;
-    QTimer tick_;
-    QTimer resume_;
+    QTimer flush_{this};
+    QTimer tick_{this};
+    QTimer resume_{this};
     struct TDue {
         std::int64_t At;
         std::string Bytes;
