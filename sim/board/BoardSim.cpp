@@ -40,8 +40,6 @@ TBoardShown TBoardSim::Shown() const {
     return shown_;
 }
 
-TBoardFrame TBoardSim::Frame() const { return Shown().FrameAt(TickCount64()); }
-
 void TBoardSim::Watch() {
     const bool open = pty_.NearOpen();
     if (open == nearOpen_) return;

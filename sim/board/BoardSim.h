@@ -45,8 +45,7 @@ public:
 
     // Safe from any thread.
     TBoardShown Shown() const;
-    TBoardFrame Frame() const;  // the matrix now
-    void RequestEditMode();     // the operator's key, from another thread
+    void RequestEditMode();  // the operator's key, from another thread
 
 signals:
     void Stored();
