@@ -77,7 +77,7 @@ TUploadResult TBoardUpload::Run(const AnsiString& portName) {
 
 TUploadResult TBoardUpload::Exchange(const AnsiString& portName) {
     if (!com_.Open(portName)) {
-        // The original's text, and on a second line why the port would not open.
+        // The program's usual text, and on a second line why the port would not open.
         const AnsiString why = com_.LastErrorText();
         view_.ShowMessage(MessageFor(TUploadResult::PortBusy) + (why.IsEmpty() ? AnsiString() : "\n" + why));
         return TUploadResult::PortBusy;

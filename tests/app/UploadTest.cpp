@@ -161,7 +161,7 @@ TEST_F(UploadTest, ABusyPortSaysSoAndStillBlinksTheReset) {
     ASSERT_EQ(holder.Open("COM1"), 1);
     TRecordingView view("x");
     EXPECT_EQ(Run(board, view, Fast()), TUploadResult::PortBusy);
-    // The original's text, and on a second line why the port would not open.
+    // The program's usual text, and on a second line why the port would not open.
     ASSERT_EQ(view.messages.size(), 1u);
     EXPECT_EQ(view.messages[0].Pos("Wybrany port jest zajęty, lub nie istnieje\nPort jest zajęty przez inny program: "_ansi), 1)
         << view.messages[0].ToUtf8();
