@@ -93,11 +93,6 @@ bool ReadArgs(int argc, char** argv, TArgs& a) {
     return true;
 }
 
-bool HasDisplay() {
-    auto set = [](const char* name) { return std::getenv(name) && *std::getenv(name); };
-    return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
-}
-
 void PrintLine(std::FILE* to, const AnsiString& text) {
     std::fprintf(to, "%s\n", text.ToUtf8().c_str());
     std::fflush(to);
@@ -179,7 +174,7 @@ int main(int argc, char** argv) {
         QCoreApplication app(argc, argv);
         return Headless(args);
     }
-    if (!HasDisplay()) {
+    if (!DisplayAvailable()) {
         std::fprintf(stderr, "lumora: no display for the window; upload without it with --send TEXT or --file F (lumora --help)\n");
         return 2;
     }

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <cstdlib>
 
 namespace lumora {
 
@@ -70,6 +71,12 @@ std::unique_ptr<TPrompt>& Installed() {
 }
 
 }  // namespace
+
+bool DisplayAvailable() {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* v = std::getenv(name); v && *v) return true;
+    return false;
+}
 
 TPrompt& Prompt() {
     auto& p = Installed();

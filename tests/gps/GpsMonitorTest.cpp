@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QProcess>
 #include <QTimer>
 #include <random>
 
@@ -108,6 +109,29 @@ TEST_F(GpsMonitorTest, ThePortOpenedIsTheOneNamed) {
         EXPECT_FALSE(window.Connect()) << name;
         ASSERT_EQ(prompt.Messages().size(), 1u) << name;
         EXPECT_NE(prompt.Messages()[0].Pos("is not a port name"), 0) << prompt.Messages()[0].ToUtf8();
+    }
+}
+
+// The program reads its command line before it needs a display: --help works without one,
+// and without one it says so instead of aborting.
+TEST(GpsMonitorProgramTest, CommandLineWithoutADisplay) {
+    const struct { QStringList args; int code; const char* says; } cases[] = {
+        {{"--help"}, 0, "usage: gps-monitor"},  {{}, 2, "no display"},
+        {{"--baud", "x"}, 2, "--baud: x is not"}, {{"--port"}, 2, "--port needs a value"},
+        {{"--colour"}, 2, "unknown option --colour"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QProcess proc;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(v);
+        proc.setProcessEnvironment(env);
+        proc.setProcessChannelMode(QProcess::MergedChannels);
+        proc.start(GPS_MONITOR_PROGRAM, c.args);
+        ASSERT_TRUE(proc.waitForFinished(5000));
+        EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(proc.exitCode(), c.code);
+        EXPECT_TRUE(proc.readAll().contains(c.says));
     }
 }
 
