@@ -53,6 +53,8 @@ int RunBoard(int argc, char** argv) {
     };
     if (const int rc = ReadOptions("board", "The 32x5 LED display board on a pseudo-terminal.", options, argc, argv); rc >= 0) return rc;
 
+    // From before the link exists: a signal at any moment after it ends the loop and removes it.
+    QuitOnSignals();
     TBoardSim sim(faults);
     if (std::string why; !link.empty() && !sim.Pty().LinkAs(link, &why)) {
         std::fprintf(stderr, "lumora-sim board: cannot link: %s\n", why.c_str());
@@ -61,7 +63,6 @@ int RunBoard(int argc, char** argv) {
     std::printf("board on %s%s%s\n", sim.Pty().Path().c_str(), link.empty() ? "" : " linked as ", link.c_str());
     std::fflush(stdout);
     sim.SetAutoEdit(autoEdit);
-    QuitOnSignals();
 
     // The window and the terminal are read on this thread from the board's published state.
     QObject::connect(&sim, &TBoardSim::Stored, QCoreApplication::instance(), [&sim] {

@@ -63,6 +63,8 @@ int RunGps(int argc, char** argv) {
         return ::ioctl(pty.NearFd(), FIONREAD, &waiting) == 0 ? waiting : 0;
     });
     TDeviceHost host(device, pty);
+    // From before the link exists: a signal at any moment after it ends the loop and removes it.
+    QuitOnSignals();
     if (std::string why; !link.empty() && !pty.LinkAs(link, &why)) {
         std::fprintf(stderr, "lumora-sim gps: cannot link: %s\n", why.c_str());
         return 1;
@@ -71,7 +73,6 @@ int RunGps(int argc, char** argv) {
                 device.Model().Options().RateHz, device.Model().Options().Talker.c_str());
     std::fflush(stdout);
     QCoreApplication* app = QCoreApplication::instance();
-    QuitOnSignals();
     if (duration > 0) QTimer::singleShot(static_cast<int>(duration * 1000), app, &QCoreApplication::quit);
     return app->exec();
 }

@@ -85,6 +85,9 @@ int RunTester(int argc, char** argv) {
         return rc;
     if (qbusAbsent) model.State().QConnected = false;
 
+    // Ctrl-C and kill end the loop, so that the link is removed; from before the link exists, so
+    // that a signal at any moment after it finds the handler.
+    QuitOnSignals();
     TPty pty;
     if (std::string why; !link.empty() && !pty.LinkAs(link, &why)) {
         std::fprintf(stderr, "lumora-sim tester: cannot link: %s\n", why.c_str());
@@ -95,9 +98,6 @@ int RunTester(int argc, char** argv) {
         model.OnLine = [](int channel, const std::string& line) { std::fprintf(stderr, "tester[%d] < %s\n", channel, line.c_str()); };
     std::printf("%s\n", (link.empty() ? pty.Path() : link).c_str());
     std::fflush(stdout);
-
-    // Ctrl-C and kill end the loop, so that the link is removed.
-    QuitOnSignals();
     return QCoreApplication::exec();
 }
 
