@@ -19,6 +19,17 @@ void FoldPolishLetters(char* buffer, int length) {
             if (static_cast<unsigned char>(buffer[i]) == f.from) buffer[i] = f.to;
 }
 
+AnsiString MessageRefusal(const QString& message) {
+    auto refuse = [](const AnsiString& what) { return "Tekst zawiera "_ansi + what + "; usuń go i spróbuj jeszcze raz"_ansi; };
+    if (message.contains(QChar(0x1B))) return refuse("znak ESC, który kończy tryb edycji tablicy"_ansi);
+    if (message.contains(QChar(0))) return refuse("znak NUL, którego echa nie da się sprawdzić"_ansi);
+    for (const char32_t cp : message.toUcs4())
+        if (UnicodeToCp1250(cp) == 0)  // the character itself cannot be shown in Windows-1250 either
+            return refuse("znak U+"_ansi + AnsiString::FromQString(QString::number(cp, 16).toUpper().rightJustified(4, '0')) +
+                          ", którego nie ma w stronie kodowej tablicy (Windows-1250)"_ansi);
+    return AnsiString();
+}
+
 AnsiString TBoardUpload::MessageFor(TUploadResult result) {
     switch (result) {
         case TUploadResult::Stored: return AnsiString();
@@ -47,7 +58,7 @@ bool TBoardUpload::ReplyContains(const char* text) const {
 
 TUploadResult TBoardUpload::Run(const AnsiString& portName) {
     const TUploadResult result = Exchange(portName);
-    if (result != TUploadResult::Stored && result != TUploadResult::PortBusy) {
+    if (result != TUploadResult::Stored && result != TUploadResult::PortBusy && result != TUploadResult::Refused) {
         view_.ShowMessage(MessageFor(result));
     }
     // A failed exchange releases the port too, so that no other program finds it held.
@@ -66,7 +77,9 @@ TUploadResult TBoardUpload::Run(const AnsiString& portName) {
 
 TUploadResult TBoardUpload::Exchange(const AnsiString& portName) {
     if (!com_.Open(portName)) {
-        view_.ShowMessage(MessageFor(TUploadResult::PortBusy));
+        // The program's usual text, and on a second line why the port would not open.
+        const AnsiString why = com_.LastErrorText();
+        view_.ShowMessage(MessageFor(TUploadResult::PortBusy) + (why.IsEmpty() ? AnsiString() : "\n" + why));
         return TUploadResult::PortBusy;
     }
     view_.SetPortText(portName);
@@ -84,8 +97,13 @@ TUploadResult TBoardUpload::Exchange(const AnsiString& portName) {
     }
 
     view_.SetStatusText("Trwa programowanie ...");
-    AnsiString message = view_.TakeMessage();
-    if (message.Length() > kMaxMessage) message.SetLength(kMaxMessage);
+    // The memo stays editable while the prompt blinks: what is sent is checked now.
+    const QString text = view_.TakeMessage().left(kMaxMessage);
+    if (const AnsiString why = MessageRefusal(text); !why.IsEmpty()) {
+        view_.ShowMessage(why);
+        return TUploadResult::Refused;
+    }
+    const AnsiString message = AnsiString::FromQString(text);
     char send[kMaxMessage + 1] = {};
     std::memcpy(send, message.data(), static_cast<std::size_t>(message.Length()));
     const int length = message.Length();

@@ -4,6 +4,7 @@
 // end marker, then ask the operator to reset the board. The window and the headless entry both
 // drive it through TUploadView.
 
+#include <QString>
 #include <functional>
 
 #include "platform/AnsiString.h"
@@ -22,14 +23,19 @@ public:
     virtual void SetStatusText(const AnsiString& text) = 0;  // status panel 2, repainted at once
     virtual void ShowMessage(const AnsiString& text) = 0;    // the operator's message box
     virtual void SetBusy(bool busy) = 0;                     // port choice and send button disabled
-    // Called when the edit mode is on: returns the message to send (at most 250 bytes,
-    // Windows-1250), after lower-casing what the operator sees.
-    virtual AnsiString TakeMessage() = 0;
+    // Called when the edit mode is on: returns the message to send, lower-cased as the
+    // operator now sees it (the exchange checks it, cuts it to 250 and writes it in Windows-1250).
+    virtual QString TakeMessage() = 0;
     // After the exchange, on every path: scroll buttons back to their start state, memo focused.
     virtual void Finished() = 0;
 };
 
-enum class TUploadResult { Stored, PortBusy, NoEditMode, EchoMismatch, NoEndMarker, Cancelled };
+enum class TUploadResult { Stored, PortBusy, NoEditMode, EchoMismatch, NoEndMarker, Cancelled, Refused };
+
+// Why the board cannot be sent this message, or empty when it can. ESC would end the board's
+// edit mode early (it would store what came before and lose its old message); a NUL cannot be
+// told from a missing echo; the board's character set is Windows-1250.
+AnsiString MessageRefusal(const QString& message);
 
 // Replaces the Windows-1250 Polish lower-case letters by plain ones ("ł" becomes "L").
 void FoldPolishLetters(char* buffer, int length);

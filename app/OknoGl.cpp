@@ -64,11 +64,17 @@ void TMemo::EnforceMaxLength() {
 
 TStatusBar::TStatusBar(std::initializer_list<int> widths, QWidget* parent) : QStatusBar(parent) {
     setSizeGripEnabled(false);
+    std::size_t i = 0;
     for (int w : widths) {
         auto* l = new QLabel(this);
-        l->setFixedWidth(w);
+        l->setTextFormat(Qt::PlainText);
         l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        addWidget(l);
+        const bool last = ++i == widths.size();
+        if (last)
+            l->setMinimumWidth(w);
+        else
+            l->setFixedWidth(w);
+        addWidget(l, last ? 1 : 0);
         panels_.push_back(l);
     }
 }
@@ -260,7 +266,15 @@ void TForma::Info1Click() {
     if (info_) info_->exec();
 }
 
+QString TForma::LoweredMemo() const { return QLocale().toLower(Memo->Text()); }
+
 void TForma::ButtonWClick() {
+    // A message the board cannot take is refused before the port is opened.
+    if (const AnsiString why = MessageRefusal(LoweredMemo().left(kMaxMessage)); !why.IsEmpty()) {
+        ShowMessage(why);
+        LastResult = TUploadResult::Refused;
+        return;
+    }
     TBoardUpload upload(*Com, *this);
     upload.SetTiming(Timing);
     LastResult = upload.Run(AnsiString("COM") + IntToStr(RadioIndex() + 1));
@@ -280,10 +294,10 @@ void TForma::SetBusy(bool busy) {
     ButtonW->setEnabled(!busy);
 }
 
-AnsiString TForma::TakeMessage() {
-    const QString lower = QLocale().toLower(Memo->Text());
+QString TForma::TakeMessage() {
+    const QString lower = LoweredMemo();
     Memo->SetText(lower);
-    return AnsiString::FromQString(lower);
+    return lower;
 }
 
 void TForma::Finished() {

@@ -39,7 +39,8 @@ private:
     bool enforcing_ = false;
 };
 
-// Status bar with fixed-width panels addressed by index.
+// Status bar with panels addressed by index: each at least its given width, the last one
+// taking the rest, so that a status text is never cut.
 class TStatusBar : public QStatusBar {
     Q_OBJECT
 public:
@@ -103,7 +104,7 @@ public:
     void SetStatusText(const AnsiString& text) override;
     void ShowMessage(const AnsiString& text) override;
     void SetBusy(bool busy) override;
-    AnsiString TakeMessage() override;
+    QString TakeMessage() override;
     void Finished() override;
 
 protected:
@@ -112,6 +113,7 @@ protected:
 
 private:
     void InsertControl(const QString& ch);
+    QString LoweredMemo() const;
     void SaveTo(const QString& path);
     TFInfo* info_;
 };

@@ -1,13 +1,10 @@
 // The board programmer program. With a display it shows its window; with --send or --file it
-// uploads one message headlessly:
-//   lumora --send TEXT [--port COMn]      lumora --file F [--port COMn]
-// printing each status text as it changes; exit 0 when the board stored the message, else 1
-// with the failure's text on stderr.
+// uploads one message headlessly, printing each status text as it changes. See Usage below.
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QLocale>
-#include <QRegularExpression>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "BoardUpload.h"
 #include "Info.h"
@@ -16,82 +13,170 @@
 #include "platform/Application.h"
 #include "platform/Exception.h"
 #include "platform/Prompt.h"
+#include "platform/SerialDevice.h"
 
 using namespace lumora;
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: lumora                          the window (needs a display)\n"
+    "       lumora --send TEXT [--port P]   upload TEXT to the board without the window\n"
+    "       lumora --file F [--port P]      upload the text of the message file F\n"
+    "\n"
+    "Uploads a message of at most 250 characters to the 32x5 LED display board over a serial\n"
+    "line at 2400 baud. Without the window each status text is printed as it changes.\n"
+    "\n"
+    "  --send TEXT   the message; a longer one is cut to 250 characters (said on stderr)\n"
+    "  --file F      a message file (Windows-1250 or UTF-8 text, CR LF or LF lines)\n"
+    "  --port P      the port: COM1..COM256 (default COM1) or a device path such as\n"
+    "                /dev/ttyUSB0. COMn is $LUMORA_COMn, else the line \"COMn=PATH\" of\n"
+    "                ~/.config/lumora/ports, else /dev/ttyS(n-1)\n"
+    "  -h, --help    this text\n"
+    "  -v, --version the program's version\n"
+    "\n"
+    "exit codes: 0 the board stored the message; 1 the exchange failed (port busy or missing,\n"
+    "no edit mode, a wrong echo, no end marker), the reason on stderr; 2 nothing was tried:\n"
+    "a bad option, port name, message or file, or no display for the window.\n";
+
+struct TArgs {
+    bool help = false, version = false;
+    bool send = false, file = false;
+    QString text, path, port = "COM1";
+};
+
+// Reads the command line; false with why on stderr for anything it does not know.
+bool ReadArgs(int argc, char** argv, TArgs& a) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::string value;
+        bool inlineValue = false;
+        if (const auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg.erase(eq);
+            inlineValue = true;
+        }
+        auto take = [&](QString& out) {
+            if (!inlineValue) {
+                if (i + 1 >= argc) {
+                    std::fprintf(stderr, "lumora: %s needs a value\n", arg.c_str());
+                    return false;
+                }
+                value = argv[++i];
+            }
+            out = QString::fromLocal8Bit(value.c_str());
+            return true;
+        };
+        if (arg == "-h" || arg == "--help") a.help = true;
+        else if (arg == "-v" || arg == "--version") a.version = true;
+        else if (arg == "--send") {
+            if (!take(a.text)) return false;
+            a.send = true;
+        } else if (arg == "--file") {
+            if (!take(a.path)) return false;
+            a.file = true;
+        } else if (arg == "--port") {
+            if (!take(a.port)) return false;
+        } else {
+            std::fprintf(stderr, "lumora: unknown %s %s\n", arg.rfind("-", 0) == 0 ? "option" : "argument", argv[i]);
+            return false;
+        }
+        if (inlineValue && arg != "--send" && arg != "--file" && arg != "--port") {
+            std::fprintf(stderr, "lumora: %s takes no value\n", arg.c_str());
+            return false;
+        }
+    }
+    if (a.send && a.file) {
+        std::fprintf(stderr, "lumora: give --send or --file, not both\n");
+        return false;
+    }
+    return true;
+}
+
+void PrintLine(std::FILE* to, const AnsiString& text) {
+    std::fprintf(to, "%s\n", text.ToUtf8().c_str());
+    std::fflush(to);
+}
+
 class THeadlessView : public TUploadView {
 public:
     explicit THeadlessView(QString message) : message_(std::move(message)) {}
-    void SetPortText(const AnsiString& text) override { Print(text); }
+    void SetPortText(const AnsiString& text) override { PrintLine(stdout, text); }
     void SetStatusText(const AnsiString& text) override {
-        if (!text.IsEmpty() && text != lastStatus_) Print(text);
+        if (!text.IsEmpty() && text != lastStatus_) PrintLine(stdout, text);
         lastStatus_ = text;
     }
-    void ShowMessage(const AnsiString& text) override { failure_ = text; }
+    // At once, not after the reset blinks that follow a failure.
+    void ShowMessage(const AnsiString& text) override { PrintLine(stderr, text); }
     void SetBusy(bool) override {}
-    AnsiString TakeMessage() override { return AnsiString::FromQString(QLocale().toLower(message_)); }
+    QString TakeMessage() override { return message_; }
     void Finished() override {}
-    const AnsiString& Failure() const { return failure_; }
 
 private:
-    static void Print(const AnsiString& text) {
-        std::printf("%s\n", text.ToUtf8().c_str());
-        std::fflush(stdout);
-    }
     QString message_;
-    AnsiString lastStatus_, failure_;
+    AnsiString lastStatus_;
 };
 
-int Headless(const QString& message, const QString& port) {
+int Headless(const TArgs& args) {
+    if (ComPortPath(AnsiString::FromQString(args.port)).empty()) {
+        std::fprintf(stderr, "lumora: --port %s: not a port name (COM1..COM256, or a device path)\n", qPrintable(args.port));
+        return 2;
+    }
+    QString message = args.text;
+    if (args.file) {
+        QString why;
+        const auto text = LoadMessageFile(args.path, &why);
+        if (!text) {
+            std::fprintf(stderr, "lumora: %s: %s\n", qPrintable(args.path), qPrintable(why));
+            return 2;
+        }
+        message = *text;
+    }
+    // As the window sends it: lower-cased, at most 250 characters.
+    message = QLocale().toLower(message);
+    if (message.size() > kMaxMessage) {
+        std::fprintf(stderr, "lumora: the message has %lld characters; the board takes %d: the rest is not sent\n",
+                     static_cast<long long>(message.size()), kMaxMessage);
+        message.truncate(kMaxMessage);
+    }
+    if (const AnsiString why = MessageRefusal(message); !why.IsEmpty()) {
+        PrintLine(stderr, why);
+        return 2;
+    }
+
     TCom com;
     com.SetBaudRate(2400);
     THeadlessView view(message);
     TBoardUpload upload(com, view);
-    const TUploadResult result = upload.Run(AnsiString::FromQString(port));
-    if (result == TUploadResult::Stored) return 0;
-    std::fprintf(stderr, "%s\n", view.Failure().ToUtf8().c_str());
-    if (!com.LastErrorText().IsEmpty()) std::fprintf(stderr, "%s\n", com.LastErrorText().ToUtf8().c_str());
-    return 1;
-}
-
-bool WantsHeadless(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--send" || a == "--file" || a.rfind("--send=", 0) == 0 || a.rfind("--file=", 0) == 0) return true;
-    }
-    return false;
+    const QString port = args.port.contains('/') ? args.port : args.port.toUpper();
+    if (upload.Run(AnsiString::FromQString(port)) != TUploadResult::Stored) return 1;
+    PrintLine(stdout, "Tablica zapisała wiadomość (znaków: "_ansi + IntToStr(message.size()) + ")");
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (WantsHeadless(argc, argv)) {
+    TArgs args;
+    if (!ReadArgs(argc, argv, args)) {
+        std::fprintf(stderr, "%s", kUsage);
+        return 2;
+    }
+    if (args.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (args.version) {
+        std::printf("lumora %s\n", LUMORA_VERSION);
+        return 0;
+    }
+    if (args.send || args.file) {
         QCoreApplication app(argc, argv);
-        QCommandLineParser p;
-        p.setApplicationDescription("Uploads a message to the LED display board.");
-        p.addHelpOption();
-        p.addOption({"send", "The message to upload.", "TEXT"});
-        p.addOption({"file", "A message file to upload.", "F"});
-        p.addOption({"port", "The serial port, COM1..COM4.", "COMn", "COM1"});
-        p.process(app);
-        const QString port = p.value("port").toUpper();
-        if (!QRegularExpression("^COM[1-9][0-9]*$").match(port).hasMatch()) {
-            std::fprintf(stderr, "bad port name: %s\n", qPrintable(port));
-            return 2;
-        }
-        QString message = p.value("send");
-        if (p.isSet("file")) {
-            QString why;
-            auto text = LoadMessageFile(p.value("file"), &why);
-            if (!text) {
-                std::fprintf(stderr, "%s: %s\n", qPrintable(p.value("file")), qPrintable(why));
-                return 2;
-            }
-            message = text->left(kMaxMessage);
-        }
-        return Headless(message, port);
+        return Headless(args);
+    }
+    if (!DisplayAvailable()) {
+        std::fprintf(stderr, "lumora: no display for the window; upload without it with --send TEXT or --file F (lumora --help)\n");
+        return 2;
     }
 
     QApplication app(argc, argv);

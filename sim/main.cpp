@@ -8,6 +8,7 @@
 
 #include "board/BoardMain.h"
 #include "gps/GpsMain.h"
+#include "platform/Prompt.h"
 #include "tester/TesterModel.h"
 
 namespace {
@@ -41,8 +42,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[1], d.Name) != 0) continue;
         std::unique_ptr<QCoreApplication> app;
         if (d.Gui) {
-            if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-                setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            if (!lumora::DisplayAvailable()) setenv("QT_QPA_PLATFORM", "offscreen", 1);
             app = std::make_unique<QApplication>(argc, argv);
         } else {
             app = std::make_unique<QCoreApplication>(argc, argv);

@@ -17,7 +17,7 @@ public:
     void SetStatusText(const AnsiString&) override {}
     void ShowMessage(const AnsiString& t) override { failure = t; }
     void SetBusy(bool) override {}
-    AnsiString TakeMessage() override { return AnsiString(std::string(kMaxMessage, 'a')); }
+    QString TakeMessage() override { return QString(kMaxMessage, QChar('a')); }
     void Finished() override {}
     AnsiString failure;
 };

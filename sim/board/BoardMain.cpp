@@ -1,58 +1,22 @@
 // lumora-sim board: the LED display board on a pseudo-terminal.
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QGuiApplication>
-#include <QKeyEvent>
-#include <QPainter>
 #include <QSocketNotifier>
-#include <QWidget>
-#include <csignal>
 #include <cstdio>
+#include <memory>
 #include <termios.h>
 #include <unistd.h>
 
 #include "board/BoardMain.h"
 #include "board/BoardSim.h"
+#include "board/BoardWindow.h"
+#include "core/DeviceThread.h"
+#include "core/Options.h"
+#include "platform/AnsiString.h"
 
 namespace lumora::sim {
 
 namespace {
-
-// The matrix in a window: round LEDs, a key press switches the board into edit mode.
-class TMatrixWidget : public QWidget {
-public:
-    explicit TMatrixWidget(TBoardSim& sim) : sim_(sim) {
-        setWindowTitle("Lumora 32x5");
-        setFixedSize(TBoardModel::kColumns * kPitch + 2 * kMargin, TBoardModel::kRows * kPitch + 2 * kMargin + 24);
-        auto* t = new QTimer(this);
-        connect(t, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-        t->start(40);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillRect(rect(), QColor(20, 20, 20));
-        const auto f = sim_.Frame();
-        for (int r = 0; r < TBoardModel::kRows; ++r)
-            for (int c = 0; c < TBoardModel::kColumns; ++c) {
-                const bool on = (f[static_cast<std::size_t>(r)] >> c) & 1u;
-                p.setBrush(on ? QColor(255, 60, 30) : QColor(60, 20, 15));
-                p.setPen(Qt::NoPen);
-                p.drawEllipse(QPointF(kMargin + c * kPitch + kPitch / 2.0, kMargin + r * kPitch + kPitch / 2.0), kPitch * 0.4, kPitch * 0.4);
-            }
-        p.setPen(QColor(200, 200, 200));
-        const bool edit = sim_.Model().State() == TBoardModel::TState::Edit;
-        p.drawText(QRect(kMargin, height() - 22, width() - 2 * kMargin, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                   edit ? "Tryb edycji" : "any key: edit mode");
-    }
-    void keyPressEvent(QKeyEvent*) override { sim_.EnterEditMode(); }
-
-private:
-    static constexpr int kPitch = 18, kMargin = 10;
-    TBoardSim& sim_;
-};
 
 termios savedTerm;
 bool termSaved = false;
@@ -65,50 +29,53 @@ bool HasDisplay() {
     return p != "offscreen" && p != "minimal";
 }
 
+// What the board stored, for the terminal: UTF-8, control characters written out.
+std::string StoredText(const TBoardMessage& m) { return EscapeControls(AnsiString(m.Bytes()).ToQString()).toStdString(); }
+
 }  // namespace
 
 int RunBoard(int argc, char** argv) {
-    QStringList args{"lumora-sim board"};
-    for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
-    QCommandLineParser p;
-    p.setApplicationDescription("The LED display board on a pseudo-terminal.");
-    p.addHelpOption();
-    p.addOption({"link", "Create a symbolic link to the port at PATH.", "PATH"});
-    p.addOption({"auto-edit", "Enter edit mode by itself MS after start and after each message.", "MS"});
-    p.addOption({"no-window", "Show the matrix in the terminal even with a display."});
-    p.addOption({"never-announce", "Fault: never announce edit mode."});
-    p.addOption({"announce-late", "Fault: announce edit mode MS late.", "MS"});
-    p.addOption({"wrong-echo", "Fault: echo a wrong character at position N.", "N"});
-    p.addOption({"late-echo", "Fault: echo the character at position N late.", "N"});
-    p.addOption({"no-end", "Fault: never answer the end marker."});
-    p.addOption({"garbage", "Fault: babble random bytes."});
-    p.process(args);
-
+    std::string link;
+    int autoEdit = -1;
+    bool noWindow = false;
     TBoardFaults faults;
-    faults.NeverAnnounce = p.isSet("never-announce");
-    faults.AnnounceDelayMs = p.value("announce-late").toInt();
-    faults.WrongEchoAt = p.value("wrong-echo").toInt();
-    faults.LateEchoAt = p.value("late-echo").toInt();
-    faults.NoEnd = p.isSet("no-end");
-    faults.Garbage = p.isSet("garbage");
+    const TOptions options = {
+        {"--link", "PATH", "make PATH a symbolic link to the port (an older link there is replaced, nothing else)", Text(link)},
+        {"--auto-edit", "MS", "enter edit mode by itself MS after the port is opened, 0..600000", Whole(0, 600'000, autoEdit)},
+        {"--no-window", "", "show the matrix in the terminal even with a display", Flag(noWindow)},
+        {"", "", "faults:", {}},
+        {"--never-announce", "", "never announce edit mode", Flag(faults.NeverAnnounce)},
+        {"--announce-late", "MS", "announce edit mode MS late, 0..600000", Whole(0, 600'000, faults.AnnounceDelayMs)},
+        {"--wrong-echo", "N", "echo a wrong character at message position N, 1..250", Whole(1, 250, faults.WrongEchoAt)},
+        {"--late-echo", "N", "echo the character at message position N late, 1..250", Whole(1, 250, faults.LateEchoAt)},
+        {"--no-end", "", "never answer the end marker", Flag(faults.NoEnd)},
+        {"--garbage", "", "babble random bytes", Flag(faults.Garbage)},
+    };
+    if (const int rc = ReadOptions("board", "The 32x5 LED display board on a pseudo-terminal.", options, argc, argv); rc >= 0) return rc;
 
+    // From before the link exists: a signal at any moment after it ends the loop and removes it.
+    QuitOnSignals();
     TBoardSim sim(faults);
-    if (p.isSet("link") && !sim.Pty().LinkAs(p.value("link").toStdString())) {
-        std::fprintf(stderr, "cannot create the link %s\n", qPrintable(p.value("link")));
+    if (std::string why; !link.empty() && !sim.Pty().LinkAs(link, &why)) {
+        std::fprintf(stderr, "lumora-sim board: cannot link: %s\n", why.c_str());
         return 1;
     }
-    std::printf("board on %s%s%s\n", sim.Pty().Path().c_str(), p.isSet("link") ? " linked as " : "",
-                p.isSet("link") ? qPrintable(p.value("link")) : "");
+    std::printf("board on %s%s%s\n", sim.Pty().Path().c_str(), link.empty() ? "" : " linked as ", link.c_str());
     std::fflush(stdout);
-    if (p.isSet("auto-edit")) sim.SetAutoEdit(p.value("auto-edit").toInt());
+    sim.SetAutoEdit(autoEdit);
 
-    std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
-    std::signal(SIGINT, [](int) { QCoreApplication::quit(); });
-
-    std::unique_ptr<TMatrixWidget> window;
+    // The window and the terminal are read on this thread from the board's published state.
+    QObject::connect(&sim, &TBoardSim::Stored, QCoreApplication::instance(), [&sim] {
+        const TBoardShown shown = sim.Shown();
+        const TBoardMessage& m = shown.Message;
+        std::printf("stored: \"%s\" (speed %+d, %s)\n%s", StoredText(m).c_str(), m.Speed(), m.Scrolling() ? "scrolling" : "still",
+                    TBoardModel::FrameToText(m.RenderFrom(0), "#", ".").c_str());
+        std::fflush(stdout);
+    });
+    std::unique_ptr<TBoardWindow> window;
     std::unique_ptr<QSocketNotifier> keys;
-    if (HasDisplay() && !p.isSet("no-window")) {
-        window = std::make_unique<TMatrixWidget>(sim);
+    if (HasDisplay() && !noWindow) {
+        window = std::make_unique<TBoardWindow>(sim);
         window->show();
     } else if (isatty(STDIN_FILENO)) {
         // A key in the terminal switches edit mode; q quits.
@@ -124,17 +91,16 @@ int RunBoard(int argc, char** argv) {
             char c = 0;
             if (read(STDIN_FILENO, &c, 1) == 1) {
                 if (c == 'q') QCoreApplication::quit();
-                else sim.EnterEditMode();
+                else sim.RequestEditMode();
             }
         });
     }
-    QObject::connect(&sim, &TBoardSim::Stored, [&] {
-        const auto& m = sim.Model();
-        std::printf("stored: \"%s\" (speed %+d, %s)\n%s", m.Stored().c_str(), m.Speed(), m.Scrolling() ? "scrolling" : "still",
-                    TBoardModel::FrameToText(m.RenderFrom(0), "#", ".").c_str());
-        std::fflush(stdout);
-    });
-    const int rc = QCoreApplication::exec();
+    // The board answers on a thread of its own: nothing the window does can make an echo late.
+    int rc = 0;
+    {
+        const TDeviceThread board(sim);
+        rc = QCoreApplication::exec();
+    }
     RestoreTerm();
     return rc;
 }

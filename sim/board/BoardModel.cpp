@@ -74,7 +74,7 @@ TOutputs TBoardModel::OnBytes(std::string_view bytes) {
             // The host pads the message with five spaces before ESC.
             std::string msg = received_;
             for (int i = 0; i < kTrailerSpaces && !msg.empty() && msg.back() == ' '; ++i) msg.pop_back();
-            stored_ = msg;
+            stored_ = TBoardMessage(msg);
             ++storedCount_;
             state_ = TState::Display;
             if (!faults_.NoEnd) out.push_back({StoreDelayMs, "end\r\n"});
@@ -102,22 +102,22 @@ TOutputs TBoardModel::OnTick() {
     return {{0, noise}};
 }
 
-std::string TBoardModel::ShownText() const {
+std::string TBoardMessage::ShownText() const {
     std::string t;
-    for (char c : stored_)
+    for (char c : bytes_)
         if (!IsControl(c)) t += c;
     return t;
 }
 
-int TBoardModel::Speed() const {
+int TBoardMessage::Speed() const {
     int s = 0;
-    for (char c : stored_) s += c == '+' ? 1 : (c == '-' ? -1 : 0);
+    for (char c : bytes_) s += c == '+' ? 1 : (c == '-' ? -1 : 0);
     return std::clamp(s, -7, 7);
 }
 
-bool TBoardModel::Scrolling() const {
+bool TBoardMessage::Scrolling() const {
     bool scrolling = true;
-    for (char c : stored_)
+    for (char c : bytes_)
         if (c == '>' || c == '<') scrolling = c == '<';
     return scrolling;
 }
@@ -131,7 +131,7 @@ std::vector<std::uint8_t> Strip(const std::string& text) {
         const int w = static_cast<int>(std::string_view(g.rows[0]).size());
         for (int x = 0; x < w; ++x) {
             std::uint8_t col = 0;
-            for (int r = 0; r < TBoardModel::kRows; ++r)
+            for (int r = 0; r < kBoardRows; ++r)
                 if (g.rows[r][x] == '#') col |= static_cast<std::uint8_t>(1u << r);
             strip.push_back(col);
         }
@@ -141,21 +141,21 @@ std::vector<std::uint8_t> Strip(const std::string& text) {
 }
 }  // namespace
 
-TBoardModel::TFrame TBoardModel::Render(std::int64_t msSinceStored) const {
+TBoardFrame TBoardMessage::Render(std::int64_t msSinceStored) const {
     if (!Scrolling()) return RenderFrom(0);
     // Enters from the right edge; 8 columns a second, a quarter faster per "+" step.
     const double colsPerSec = 8.0 * std::pow(1.25, Speed());
-    const int period = static_cast<int>(Strip(ShownText()).size()) + kColumns;
-    return RenderFrom(static_cast<int>(static_cast<std::int64_t>(msSinceStored * colsPerSec / 1000.0) % period) - kColumns);
+    const int period = static_cast<int>(Strip(ShownText()).size()) + kBoardColumns;
+    return RenderFrom(static_cast<int>(static_cast<std::int64_t>(msSinceStored * colsPerSec / 1000.0) % period) - kBoardColumns);
 }
 
-TBoardModel::TFrame TBoardModel::RenderFrom(int offset) const {
+TBoardFrame TBoardMessage::RenderFrom(int offset) const {
     const std::vector<std::uint8_t> strip = Strip(ShownText());
-    TFrame f{};
-    for (int c = 0; c < kColumns; ++c) {
+    TBoardFrame f{};
+    for (int c = 0; c < kBoardColumns; ++c) {
         const int s = c + offset;
         if (s < 0 || s >= static_cast<int>(strip.size())) continue;
-        for (int r = 0; r < kRows; ++r)
+        for (int r = 0; r < kBoardRows; ++r)
             if (strip[static_cast<std::size_t>(s)] & (1u << r)) f[static_cast<std::size_t>(r)] |= 1u << c;
     }
     return f;

@@ -24,11 +24,38 @@ struct TBoardFaults {
     bool Garbage = false;        // babble random bytes now and then
 };
 
+// The matrix: bit c of row r is column c lit.
+constexpr int kBoardColumns = 32, kBoardRows = 5;
+using TBoardFrame = std::array<std::uint32_t, kBoardRows>;
+
+// A stored message as the board shows it: "+"/"-" set the speed, ">"/"<" stop and start the
+// scrolling, the rest is drawn on the matrix. A plain value, so a window can keep a copy.
+class TBoardMessage {
+public:
+    TBoardMessage() = default;
+    explicit TBoardMessage(std::string bytes) : bytes_(std::move(bytes)) {}
+    // As the host sent it (Windows-1250), control characters included.
+    const std::string& Bytes() const { return bytes_; }
+    std::string ShownText() const;
+    int Speed() const;  // control steps: +1 per "+", -1 per "-", clamped to -7..7
+    bool Scrolling() const;
+    // The matrix at a time (ms since the message was stored).
+    TBoardFrame Render(std::int64_t msSinceStored) const;
+    // The matrix showing the text from its column firstColumn (negative: blank columns first).
+    TBoardFrame RenderFrom(int firstColumn) const;
+    // Whether Render gives other frames at other times (a scrolling text that shows something).
+    bool Moves() const { return Scrolling() && !ShownText().empty(); }
+    bool operator==(const TBoardMessage&) const = default;
+
+private:
+    std::string bytes_;
+};
+
 class TBoardModel : public TDeviceModel {
 public:
     enum class TState { Display, Edit };
-    static constexpr int kColumns = 32, kRows = 5;
-    using TFrame = std::array<std::uint32_t, kRows>;  // bit c of row r: column c lit
+    static constexpr int kColumns = kBoardColumns, kRows = kBoardRows;
+    using TFrame = TBoardFrame;
 
     explicit TBoardModel(TBoardFaults faults = {}) : faults_(faults) {}
 
@@ -47,24 +74,23 @@ public:
     TState State() const { return state_; }
     const std::string& Received() const { return received_; }
     // The stored message as the host sent it (control characters included), and what is shown.
-    const std::string& Stored() const { return stored_; }
-    std::string ShownText() const;
-    int Speed() const;     // control steps: +1 per "+", -1 per "-", clamped to -7..7
-    bool Scrolling() const;
+    const TBoardMessage& Message() const { return stored_; }
+    const std::string& Stored() const { return stored_.Bytes(); }
+    std::string ShownText() const { return stored_.ShownText(); }
+    int Speed() const { return stored_.Speed(); }
+    bool Scrolling() const { return stored_.Scrolling(); }
     int StoredCount() const { return storedCount_; }
     int StoreDelayMs = 200;  // time to store before "end"
 
-    // The matrix at a time (ms since the message was stored).
-    TFrame Render(std::int64_t msSinceStored) const;
-    // The matrix showing the text from its column firstColumn (negative: blank columns first).
-    TFrame RenderFrom(int firstColumn) const;
+    TFrame Render(std::int64_t msSinceStored) const { return stored_.Render(msSinceStored); }
+    TFrame RenderFrom(int firstColumn) const { return stored_.RenderFrom(firstColumn); }
     static std::string FrameToText(const TFrame& f, const char* on = "#", const char* off = ".");
 
 private:
     TBoardFaults faults_;
     TState state_ = TState::Display;
     std::string received_;
-    std::string stored_;
+    TBoardMessage stored_;
     int storedCount_ = 0;
     std::uint32_t rng_ = 12345;
     std::vector<std::int64_t> heardAt_;

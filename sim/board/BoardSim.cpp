@@ -1,13 +1,15 @@
 #include "board/BoardSim.h"
 
+#include "platform/Application.h"
+
 namespace lumora::sim {
 
-TBoardSim::TBoardSim(TBoardFaults faults, QObject* parent) : QObject(parent), model_(faults), host_(model_, pty_) {
+TBoardSim::TBoardSim(TBoardFaults faults, QObject* parent) : QObject(parent), model_(faults), host_(model_, pty_, this) {
     model_.OnStored = [this] {
-        sinceStored_.start();
+        Publish();
         emit Stored();
     };
-    watch_.setInterval(20);
+    watch_.setInterval(100);  // an open is noticed within a tenth of a second; a key press notices it at once
     connect(&watch_, &QTimer::timeout, this, &TBoardSim::Watch);
     watch_.start();
 }
@@ -15,6 +17,27 @@ TBoardSim::TBoardSim(TBoardFaults faults, QObject* parent) : QObject(parent), mo
 void TBoardSim::EnterEditMode() {
     Watch();  // notice an open port at once, so that the first echo is not late
     host_.Send(model_.EnterEditMode());
+    Publish();
+}
+
+void TBoardSim::RequestEditMode() {
+    QMetaObject::invokeMethod(this, [this] { EnterEditMode(); });
+}
+
+void TBoardSim::Publish() {
+    {
+        const std::lock_guard lock(shownLock_);
+        if (model_.StoredCount() != shown_.StoredCount) shown_.StoredAtMs = TickCount64();
+        shown_.Message = model_.Message();
+        shown_.StoredCount = model_.StoredCount();
+        shown_.Edit = model_.State() == TBoardModel::TState::Edit;
+    }
+    emit Changed();
+}
+
+TBoardShown TBoardSim::Shown() const {
+    const std::lock_guard lock(shownLock_);
+    return shown_;
 }
 
 void TBoardSim::Watch() {
@@ -26,7 +49,7 @@ void TBoardSim::Watch() {
     const int connection = ++connection_;
     if (autoEditMs_ >= 0)
         QTimer::singleShot(autoEditMs_, this, [this, connection] {
-            if (connection == connection_ && nearOpen_) host_.Send(model_.EnterEditMode());
+            if (connection == connection_ && nearOpen_) EnterEditMode();
         });
 }
 

@@ -45,20 +45,21 @@ std::int64_t TLineQueue::Take(std::int64_t now, const TTake& take) {
 
 // ---- host ----------------------------------------------------------------------------------
 
-TDeviceHost::TDeviceHost(TDeviceModel& model, TPty& pty)
-    : model_(model), pty_(pty), notifier_(pty.FarFd(), QSocketNotifier::Read) {
+TDeviceHost::TDeviceHost(TDeviceModel& model, TPty& pty, QObject* parent)
+    : QObject(parent), model_(model), pty_(pty), notifier_(pty.FarFd(), QSocketNotifier::Read, this) {
     dueFd_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (dueFd_ < 0) throw std::runtime_error(std::string("no timer: ") + std::strerror(errno));
-    due_ = std::make_unique<QSocketNotifier>(dueFd_, QSocketNotifier::Read);
+    due_ = std::make_unique<QSocketNotifier>(dueFd_, QSocketNotifier::Read, this);
     connect(due_.get(), &QSocketNotifier::activated, this, [this] {
         std::uint64_t expired = 0;
         [[maybe_unused]] auto n = ::read(dueFd_, &expired, sizeof expired);
         Pump();
     });
     connect(&notifier_, &QSocketNotifier::activated, this, [this] { OnReadable(); });
-    // A far end that reads nothing (no one holds the near end) would wake us without end: rest.
+    // A far end that reads nothing (no one holds the near end) would wake us without end: rest,
+    // and while the near end stays closed, rest until Listen() (the owner saw it opened).
     resume_.setSingleShot(true);
-    connect(&resume_, &QTimer::timeout, this, [this] { notifier_.setEnabled(pty_.FarOpen()); });
+    connect(&resume_, &QTimer::timeout, this, [this] { notifier_.setEnabled(pty_.FarOpen() && pty_.NearOpen()); });
     if (model_.TickMs() > 0) {
         tick_.setTimerType(Qt::PreciseTimer);
         connect(&tick_, &QTimer::timeout, this, [this] { Send(model_.OnTick()); });

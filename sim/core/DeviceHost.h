@@ -70,13 +70,15 @@ private:
 
 class TDeviceHost : public QObject {
 public:
-    // Neither the model nor the pair is owned; both must outlive the host.
-    TDeviceHost(TDeviceModel& model, TPty& pty);
+    // Neither the model nor the pair is owned; both must outlive the host. Its notifiers and
+    // timers are its children, so moving the host (or its parent) to a thread moves them too.
+    TDeviceHost(TDeviceModel& model, TPty& pty, QObject* parent = nullptr);
     ~TDeviceHost() override;
 
     // Queues output the model made outside OnBytes.
     void Send(const TOutputs& outputs);
-    // Listen to the line at once (after a host opened a pair that does not hold its near end).
+    // Listen to the line at once. A pair that does not hold its near end is not listened to
+    // while no one has it open: its owner calls this when it sees a host open it.
     void Listen();
     // Pacing (off by default): the line carries bytes at the speed the near end set, both ways.
     // The model hears each byte no sooner than the line could have brought it, and each byte of
@@ -104,8 +106,8 @@ private:
     // would otherwise lose up to a millisecond to a timer's rounding).
     int dueFd_ = -1;
     std::unique_ptr<QSocketNotifier> due_;
-    QTimer tick_;
-    QTimer resume_;
+    QTimer tick_{this};
+    QTimer resume_{this};
     TLineQueue input_;
     TLineQueue output_;
     std::string received_;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -37,7 +38,8 @@ TPty::TPty(bool holdNearEnd) {
 
 TPty::~TPty() {
     if (mappedCom_ > 0) ::unsetenv(("LUMORA_COM" + std::to_string(mappedCom_)).c_str());
-    if (!link_.empty()) ::unlink(link_.c_str());
+    struct stat st {};
+    if (!link_.empty() && ::lstat(link_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(link_.c_str());
     CloseFar();
     if (holder_ >= 0) ::close(holder_);
 }
@@ -47,9 +49,18 @@ void TPty::MapToCom(int n) {
     ::setenv(("LUMORA_COM" + std::to_string(n)).c_str(), path_.c_str(), 1);
 }
 
-bool TPty::LinkAs(const std::string& linkPath) {
-    ::unlink(linkPath.c_str());
-    if (::symlink(path_.c_str(), linkPath.c_str()) != 0) return false;
+bool TPty::LinkAs(const std::string& linkPath, std::string* why) {
+    auto fail = [&](const std::string& text) {
+        if (why) *why = text;
+        return false;
+    };
+    // Only a link (left by an earlier run) is replaced; a file or folder there is someone's data.
+    struct stat st {};
+    if (::lstat(linkPath.c_str(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode)) return fail(linkPath + " exists and is not a symbolic link; not replaced");
+        if (::unlink(linkPath.c_str()) != 0) return fail(linkPath + ": " + std::strerror(errno));
+    }
+    if (::symlink(path_.c_str(), linkPath.c_str()) != 0) return fail(linkPath + ": " + std::strerror(errno));
     link_ = linkPath;
     return true;
 }

@@ -24,7 +24,9 @@ public:
     // Maps "COMn" to this pair for the components (LUMORA_COMn); undone by the destructor.
     void MapToCom(int n);
     // Creates a symbolic link to the near end (for users and programs that want a fixed name).
-    bool LinkAs(const std::string& linkPath);
+    // An older link at that path is replaced; anything else there is left alone and refused,
+    // with the reason in *why.
+    bool LinkAs(const std::string& linkPath, std::string* why = nullptr);
 
     // Far-end I/O.
     bool Write(std::string_view bytes);

@@ -5,7 +5,6 @@
 #include <QTimer>
 #include <sys/ioctl.h>
 
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -19,59 +18,25 @@ namespace lumora::sim {
 
 namespace {
 
-constexpr const char* Usage =
-    "usage: lumora-sim gps [options]\n"
+constexpr const char* About =
     "A GPS receiver driving a loop under a moving sky, sending NMEA 0183 (GGA, GLL, GSA, GSV,\n"
-    "RMC, VTG) with the current UTC date and time on a pseudo-terminal.\n"
-    "  --link PATH          also make PATH a symbolic link to the port\n"
-    "  --duration S         stop after S seconds (default: until interrupted)\n"
-    "  --record N           write N epochs to standard output at once instead, and stop\n"
-    "  --start ISO          with --record: the first epoch's UTC time (default: now)\n"
-    "  --rate HZ            position epochs per second, 1..10 (default 1)\n"
-    "  --talker XX          talker letters (default GP)\n"
-    "  --lat D --lon D      start point in degrees (default 52.2297 21.0122)\n"
-    "  --speed MPS          speed along the loop (default 12)\n"
-    "  --seed N             seed of the fault generator\n"
-    "faults, each a probability 0..1:\n"
-    "  --bad-checksum P     per sentence: one character damaged, the checksum left as it was\n"
-    "  --cut P              per sentence: cut short, without its line end\n"
-    "  --noise P            per sentence: a run of random bytes before it\n"
-    "  --burst P            per epoch: hold the output back and send --burst-epochs N at once\n";
-
-volatile std::sig_atomic_t stopRequested = 0;
+    "RMC, VTG) with the current UTC date and time on a pseudo-terminal.";
 
 }  // namespace
 
 int RunGps(int argc, char** argv) {
-    std::vector<std::string> rest;
     std::string link, start;
     double duration = 0;
-    long record = -1;
-    for (int i = 0; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "%s needs a value\n%s", a.c_str(), Usage);
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        if (a == "-h" || a == "--help") {
-            std::fputs(Usage, stdout);
-            return 0;
-        }
-        if (a == "--link") link = value();
-        else if (a == "--start") start = value();
-        else if (a == "--duration") duration = std::atof(value().c_str());
-        else if (a == "--record") record = std::atol(value().c_str());
-        else rest.push_back(a);
-    }
+    int record = -1;
     TGpsOptions options;
-    std::string error;
-    if (!ParseGpsOptions(rest, options, error)) {
-        std::fprintf(stderr, "%s\n%s", error.c_str(), Usage);
-        return 2;
-    }
+    TOptions table = {
+        {"--link", "PATH", "also make PATH a symbolic link to the port", Text(link)},
+        {"--duration", "S", "stop after S seconds (default: until interrupted)", Number(0, 1e7, duration)},
+        {"--record", "N", "write N epochs to standard output at once instead, and stop", Whole(0, 100'000'000, record)},
+        {"--start", "ISO", "with --record: the first epoch's UTC time (default: now)", Text(start)},
+    };
+    for (TOption& o : GpsModelOptions(options)) table.push_back(std::move(o));
+    if (const int rc = ReadOptions("gps", About, table, argc, argv); rc >= 0) return rc;
 
     if (record >= 0) {
         std::int64_t startMs = (UtcNowMs() / 1000) * 1000;
@@ -84,7 +49,7 @@ int RunGps(int argc, char** argv) {
             startMs = t.toMSecsSinceEpoch();
         }
         TGpsReceiverModel model(options, startMs);
-        for (long i = 0; i < record; ++i) {
+        for (int i = 0; i < record; ++i) {
             const std::string bytes = model.NextEpoch();
             std::fwrite(bytes.data(), 1, bytes.size(), stdout);
         }
@@ -98,22 +63,16 @@ int RunGps(int argc, char** argv) {
         return ::ioctl(pty.NearFd(), FIONREAD, &waiting) == 0 ? waiting : 0;
     });
     TDeviceHost host(device, pty);
-    if (!link.empty() && !pty.LinkAs(link)) {
-        std::fprintf(stderr, "cannot create the link %s\n", link.c_str());
+    // From before the link exists: a signal at any moment after it ends the loop and removes it.
+    QuitOnSignals();
+    if (std::string why; !link.empty() && !pty.LinkAs(link, &why)) {
+        std::fprintf(stderr, "lumora-sim gps: cannot link: %s\n", why.c_str());
         return 1;
     }
     std::printf("gps on %s%s%s (%d Hz, talker %s)\n", pty.Path().c_str(), link.empty() ? "" : " linked as ", link.c_str(),
                 device.Model().Options().RateHz, device.Model().Options().Talker.c_str());
     std::fflush(stdout);
     QCoreApplication* app = QCoreApplication::instance();
-    // A signal only raises a flag; the event loop looks at it.
-    std::signal(SIGTERM, [](int) { stopRequested = 1; });
-    std::signal(SIGINT, [](int) { stopRequested = 1; });
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, app, [] {
-        if (stopRequested) QCoreApplication::quit();
-    });
-    watch.start(100);
     if (duration > 0) QTimer::singleShot(static_cast<int>(duration * 1000), app, &QCoreApplication::quit);
     return app->exec();
 }

@@ -284,64 +284,36 @@ std::string TGpsReceiverModel::NextEpoch() {
     return bytes;
 }
 
-bool ParseGpsOptions(const std::vector<std::string>& args, TGpsOptions& o, std::string& error) {
-    auto number = [&](std::size_t& i, double lo, double hi, double& out) {
-        if (i + 1 >= args.size()) {
-            error = args[i] + " needs a value";
-            return false;
-        }
-        const std::string& v = args[++i];
-        char* end = nullptr;
-        const double d = std::strtod(v.c_str(), &end);
-        if (v.empty() || *end != '\0' || !(d >= lo && d <= hi)) {
-            error = args[i - 1] + ": " + v + " is not a number in " + Printf("%g..%g", lo, hi);
-            return false;
-        }
-        out = d;
-        return true;
+TOptions GpsModelOptions(TGpsOptions& o) {
+    return {
+        {"--rate", "HZ", "position epochs per second, 1..10 (default 1)", Whole(1, 10, o.RateHz)},
+        {"--talker", "XX", "talker letters (default GP)",
+         [&o](const std::string& v) -> std::string {
+             if (v.size() != 2) return v + " is not two letters, e.g. GP or GN";
+             o.Talker = v;
+             return {};
+         }},
+        {"--lat", "D", "start latitude in degrees (default 52.2297)", Number(-89, 89, o.StartLatitude)},
+        {"--lon", "D", "start longitude in degrees (default 21.0122)", Number(-180, 180, o.StartLongitude)},
+        {"--speed", "MPS", "speed along the loop (default 12)", Number(0, 300, o.SpeedMps)},
+        {"--seed", "N", "seed of the fault generator",
+         [&o](const std::string& v) -> std::string {
+             long long n = 0;
+             if (!ParseWhole(v, 0, 4294967295LL, n)) return v + " is not a whole number in 0..4294967295";
+             o.Seed = static_cast<std::uint32_t>(n);
+             return {};
+         }},
+        {"", "", "faults, each a probability 0..1:", {}},
+        {"--bad-checksum", "P", "per sentence: one character damaged, the checksum left as it was", Number(0, 1, o.BadChecksum)},
+        {"--cut", "P", "per sentence: cut short, without its line end", Number(0, 1, o.CutSentence)},
+        {"--noise", "P", "per sentence: a run of random bytes before it", Number(0, 1, o.Noise)},
+        {"--burst", "P", "per epoch: hold the output back and send --burst-epochs N at once", Number(0, 1, o.Burst)},
+        {"--burst-epochs", "N", "epochs held back by a burst, 1..100 (default 5)", Whole(1, 100, o.BurstEpochs)},
     };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        double d = 0;
-        if (a == "--rate") {
-            if (!number(i, 1, 10, d)) return false;
-            o.RateHz = static_cast<int>(d);
-            if (o.RateHz != d) {
-                error = "--rate takes a whole number of epochs per second, 1..10";
-                return false;
-            }
-        } else if (a == "--talker") {
-            if (i + 1 >= args.size() || args[i + 1].size() != 2) {
-                error = "--talker takes two letters, e.g. GP or GN";
-                return false;
-            }
-            o.Talker = args[++i];
-        } else if (a == "--lat") {
-            if (!number(i, -89, 89, o.StartLatitude)) return false;
-        } else if (a == "--lon") {
-            if (!number(i, -180, 180, o.StartLongitude)) return false;
-        } else if (a == "--speed") {
-            if (!number(i, 0, 300, o.SpeedMps)) return false;
-        } else if (a == "--bad-checksum") {
-            if (!number(i, 0, 1, o.BadChecksum)) return false;
-        } else if (a == "--cut") {
-            if (!number(i, 0, 1, o.CutSentence)) return false;
-        } else if (a == "--noise") {
-            if (!number(i, 0, 1, o.Noise)) return false;
-        } else if (a == "--burst") {
-            if (!number(i, 0, 1, o.Burst)) return false;
-        } else if (a == "--burst-epochs") {
-            if (!number(i, 1, 100, d)) return false;
-            o.BurstEpochs = static_cast<int>(d);
-        } else if (a == "--seed") {
-            if (!number(i, 0, 4294967295.0, d)) return false;
-            o.Seed = static_cast<std::uint32_t>(d);
-        } else {
-            error = "unknown option " + a;
-            return false;
-        }
-    }
-    return true;
+}
+
+bool ParseGpsOptions(const std::vector<std::string>& args, TGpsOptions& o, std::string& error) {
+    return ApplyOptions(GpsModelOptions(o), args, error);
 }
 
 }  // namespace lumora::sim

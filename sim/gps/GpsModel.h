@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Options.h"
+
 namespace lumora::sim {
 
 struct TGpsOptions {
@@ -85,7 +87,9 @@ private:
     int holdLeft_ = 0;
 };
 
-// Command-line options of "lumora-sim gps" into TGpsOptions; false with a message on error.
+// The receiver's options of "lumora-sim gps", written into o as they are read.
+TOptions GpsModelOptions(TGpsOptions& o);
+// Those options from args into TGpsOptions; false with a message on error.
 bool ParseGpsOptions(const std::vector<std::string>& args, TGpsOptions& options, std::string& error);
 
 }  // namespace lumora::sim

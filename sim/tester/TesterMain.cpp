@@ -1,15 +1,12 @@
 // lumora-sim tester: the tester box on a pseudo-terminal, with instruments on its channels.
 #include <QCoreApplication>
-#include <QSocketNotifier>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "core/DeviceHost.h"
+#include "core/Options.h"
 #include "core/Pty.h"
 #include "tester/TesterModel.h"
 
@@ -17,51 +14,22 @@ namespace lumora::sim {
 
 namespace {
 
-int signalPipe[2] = {-1, -1};
-void OnSignal(int) {
-    const char c = 1;
-    [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
-}
-
-void Usage() {
-    std::printf(
-        "usage: lumora-sim tester [options]\n"
-        "  --link PATH             make PATH a symbolic link to the port\n"
-        "  --baud N                the tester's line speed (9600); bytes sent at another speed\n"
-        "                          are noise to it, as on a real line\n"
-        "  --delay MS              wait before every reply (0)\n"
-        "  --instrument CH=IDN     instrument on channel CH (1..9) answering *IDN? with IDN\n"
-        "  --prompt-instrument CH=IDN   the same, with a \"=>\" prompt line after each answer\n"
-        "  --fault CMD=KIND[:MS][*N]    KIND none|wrong|late|garbage|cut|short|unknown|error for\n"
-        "                          the command head CMD (#R0, #C?, #G, *RST, ...); MS for late;\n"
-        "                          N replies, 0 = all (none: no reply, short: first line cut but\n"
-        "                          ended, unknown: \"?>\", error: \"!>\")\n"
-        "  --instrument-fault CH=KIND[:MS][*N]   the same for the instrument on channel CH\n"
-        "  --silent                the box is switched off: it answers nothing\n"
-        "  --paced                 bytes travel at the line's speed (10 bits a character)\n"
-        "  --digital 0|1  --pulses N  --dial DIGITS  --qbus-absent\n"
-        "  --verbose               log every line to stderr\n");
-}
-
-// A whole decimal number within lo..hi, nothing else.
-bool ParseNumber(const std::string& text, int lo, int hi, int& value) {
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-    value = std::stoi(text);
-    return value >= lo && value <= hi;
-}
-
-// TARGET=KIND[:MS][*N]
-bool ParseFault(const std::string& text, std::string& target, TFault& fault) {
+// "TARGET=KIND[:MS][*N]": a fault for TARGET (a command head, or a channel); false when the
+// text is not one.
+bool ParseFault(const std::string& text, std::string& head, TFault& fault) {
     const auto eq = text.find('=');
     if (eq == std::string::npos || eq == 0) return false;
-    target = text.substr(0, eq);
+    head = text.substr(0, eq);
     std::string kind = text.substr(eq + 1);
+    long long n = 0;
     if (const auto star = kind.find('*'); star != std::string::npos) {
-        if (!ParseNumber(kind.substr(star + 1), 0, 1000000, fault.Count)) return false;
+        if (!ParseWhole(kind.substr(star + 1), 0, 1'000'000, n)) return false;
+        fault.Count = static_cast<int>(n);
         kind.erase(star);
     }
     if (const auto colon = kind.find(':'); colon != std::string::npos) {
-        if (!ParseNumber(kind.substr(colon + 1), 0, 3600000, fault.DelayMs)) return false;
+        if (!ParseWhole(kind.substr(colon + 1), 0, 600'000, n)) return false;
+        fault.DelayMs = static_cast<int>(n);
         kind.erase(colon);
     }
     return FaultKindNamed(kind, fault.Kind) && fault.Kind != TFaultKind::None;
@@ -73,74 +41,63 @@ int RunTester(int argc, char** argv) {
     TTesterModel model;
     std::vector<std::unique_ptr<TIdnInstrument>> instruments;
     std::string link;
-    bool verbose = false;
-    bool paced = false;
-    for (int i = 0; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "lumora-sim tester: %s needs a value\n", a.c_str());
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        auto number = [&](int lo, int hi) {
-            const std::string v = value();
-            int n = 0;
-            if (!ParseNumber(v, lo, hi, n)) {
-                std::fprintf(stderr, "lumora-sim tester: %s: bad value '%s' (%d..%d)\n", a.c_str(), v.c_str(), lo, hi);
-                std::exit(2);
-            }
-            return n;
-        };
-        if (a == "--link") link = value();
-        else if (a == "--baud") model.State().Baud = number(50, 4000000);
-        else if (a == "--delay") model.State().ReplyDelayMs = number(0, 3600000);
-        else if (a == "--digital") model.State().DigitalIn = number(0, 1);
-        else if (a == "--pulses") model.State().PulsesIn = number(0, 15);
-        else if (a == "--dial") model.State().DialDigits = value();
-        else if (a == "--qbus-absent") model.State().QConnected = false;
-        else if (a == "--silent") model.State().Silent = true;
-        else if (a == "--paced") paced = true;
-        else if (a == "--verbose") verbose = true;
-        else if (a == "--instrument" || a == "--prompt-instrument") {
-            const std::string v = value();
-            const auto eq = v.find('=');
-            const int ch = eq == 1 ? v[0] - '0' : 0;
-            if (ch < 1 || ch > 9) {
-                std::fprintf(stderr, "lumora-sim tester: %s: bad value '%s' (CH=IDN, CH 1..9)\n", a.c_str(), v.c_str());
-                return 2;
-            }
-            instruments.push_back(std::make_unique<TIdnInstrument>(v.substr(2), a == "--prompt-instrument"));
+    bool verbose = false, qbusAbsent = false, silent = false, paced = false;
+    auto instrument = [&](bool prompt) -> TTake {
+        return [&, prompt](const std::string& v) -> std::string {
+            const int ch = v.size() >= 2 && v[1] == '=' ? v[0] - '0' : 0;
+            if (ch < 1 || ch > 9) return v + " is not CH=IDN with CH 1..9";
+            instruments.push_back(std::make_unique<TIdnInstrument>(v.substr(2), prompt));
             model.Attach(ch, instruments.back().get());
-        } else if (a == "--fault" || a == "--instrument-fault") {
-            std::string target;
-            TFault fault;
-            int channel = 0;
-            const std::string v = value();
-            const bool instrument = a == "--instrument-fault";
-            if (!ParseFault(v, target, fault) || (instrument && !ParseNumber(target, 1, 9, channel))) {
-                std::fprintf(stderr, "lumora-sim tester: %s: bad value '%s' (%s=KIND[:MS][*N])\n", a.c_str(), v.c_str(),
-                             instrument ? "CH" : "CMD");
-                return 2;
-            }
-            if (instrument)
-                model.SetInstrumentFault(channel, fault);
-            else
-                model.SetFault(target, fault);
-        } else if (a == "--help" || a == "-h") {
-            Usage();
-            return 0;
-        } else {
-            std::fprintf(stderr, "lumora-sim tester: unknown option '%s'\n", a.c_str());
-            Usage();
-            return 2;
-        }
-    }
+            return {};
+        };
+    };
+    const TOptions options = {
+        {"--link", "PATH", "make PATH a symbolic link to the port", Text(link)},
+        {"--baud", "N", "the tester's line speed (9600); bytes sent at another speed are noise to it, as on a real line",
+         LineSpeed(model.State().Baud)},
+        {"--delay", "MS", "wait before every reply (0)", Whole(0, 60'000, model.State().ReplyDelayMs)},
+        {"--instrument", "CH=IDN", "instrument on channel CH (1..9) answering *IDN? with IDN", instrument(false)},
+        {"--prompt-instrument", "CH=IDN", "the same, with a \"=>\" prompt line after each answer", instrument(true)},
+        {"--fault", "CMD=KIND[:MS][*N]",
+         "KIND none|wrong|late|garbage|cut|short|unknown|error for the command head CMD (#R0, #C?, #G, *RST, ...); "
+         "MS for late; N replies, 0 = all (none: no reply, short: the first line cut but ended, unknown: \"?>\", "
+         "error: \"!>\")",
+         [&](const std::string& v) -> std::string {
+             std::string head;
+             TFault fault;
+             if (!ParseFault(v, head, fault)) return v + " is not CMD=KIND[:MS][*N]";
+             model.SetFault(head, fault);
+             return {};
+         }},
+        {"--instrument-fault", "CH=KIND[:MS][*N]", "the same for the instrument on channel CH (1..9)",
+         [&](const std::string& v) -> std::string {
+             std::string target;
+             TFault fault;
+             long long channel = 0;
+             if (!ParseFault(v, target, fault) || !ParseWhole(target, 1, 9, channel)) return v + " is not CH=KIND[:MS][*N]";
+             model.SetInstrumentFault(static_cast<int>(channel), fault);
+             return {};
+         }},
+        {"--silent", "", "the box is switched off: it answers nothing", Flag(silent)},
+        {"--paced", "", "bytes travel at the line's speed (10 bits a character)", Flag(paced)},
+        {"--digital", "0|1", "the digital input's level", Whole(0, 1, model.State().DigitalIn)},
+        {"--pulses", "N", "the pulse inputs, 0..15", Whole(0, 15, model.State().PulsesIn)},
+        {"--dial", "DIGITS", "the digits the dial capture reports", Text(model.State().DialDigits)},
+        {"--qbus-absent", "", "no QBus device on the bus", Flag(qbusAbsent)},
+        {"--verbose", "", "log every line to stderr", Flag(verbose)},
+    };
+    if (const int rc = ReadOptions("tester", "The tester box with instruments on its channels, on a pseudo-terminal.", options, argc, argv);
+        rc >= 0)
+        return rc;
+    if (qbusAbsent) model.State().QConnected = false;
+    model.State().Silent = silent;
 
+    // Ctrl-C and kill end the loop, so that the link is removed; from before the link exists, so
+    // that a signal at any moment after it finds the handler.
+    QuitOnSignals();
     TPty pty;
-    if (!link.empty() && !pty.LinkAs(link)) {
-        std::fprintf(stderr, "lumora-sim tester: cannot link %s: %s\n", link.c_str(), std::strerror(errno));
+    if (std::string why; !link.empty() && !pty.LinkAs(link, &why)) {
+        std::fprintf(stderr, "lumora-sim tester: cannot link: %s\n", why.c_str());
         return 1;
     }
     TDeviceHost host(model, pty);
@@ -149,13 +106,6 @@ int RunTester(int argc, char** argv) {
         model.OnLine = [](int channel, const std::string& line) { std::fprintf(stderr, "tester[%d] < %s\n", channel, line.c_str()); };
     std::printf("%s\n", (link.empty() ? pty.Path() : link).c_str());
     std::fflush(stdout);
-
-    // Ctrl-C and kill end the loop, so that the link is removed.
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return 1;
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
-    QSocketNotifier quit(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&quit, &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
     return QCoreApplication::exec();
 }
 

@@ -75,6 +75,28 @@ int UnicodeToCp1250(char32_t cp) {
     return 0;
 }
 
+QString EscapeControls(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        switch (u) {
+            case '\\': out += "\\\\"; continue;
+            case '\r': out += "\\r"; continue;
+            case '\n': out += "\\n"; continue;
+            case '\t': out += "\\t"; continue;
+            case 0x1B: out += "\\e"; continue;
+            default: break;
+        }
+        // C0, DEL and C1 controls, and the line and paragraph separators.
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0x2028 || u == 0x2029)
+            out += QString("\\x%1").arg(static_cast<unsigned>(u), u > 0xFF ? 4 : 2, 16, QChar('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 AnsiString::AnsiString(int value) : s_(std::to_string(value)) {}
 AnsiString::AnsiString(unsigned value) : s_(std::to_string(value)) {}
 AnsiString::AnsiString(long long value) : s_(std::to_string(value)) {}

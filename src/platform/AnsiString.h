@@ -85,6 +85,10 @@ AnsiString operator""_ansi(const char* utf8, std::size_t len);
 char16_t Cp1250ToUnicode(unsigned char byte);
 int UnicodeToCp1250(char32_t cp);
 
+// The text with its control characters written out (\r, \n, \t, \e, \xNN; a backslash
+// doubled), so that device data shows on one line as what it is.
+QString EscapeControls(const QString& text);
+
 // The process-wide decimal separator used by number formatting and parsing.
 extern char DecimalSeparator;
 

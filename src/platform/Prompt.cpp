@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <cstdlib>
 
 #include "platform/Canvas.h"
 
@@ -97,6 +98,12 @@ std::unique_ptr<TPrompt>& Installed() {
 }
 
 }  // namespace
+
+bool DisplayAvailable() {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* v = std::getenv(name); v && *v) return true;
+    return false;
+}
 
 TPrompt& Prompt() {
     auto& p = Installed();

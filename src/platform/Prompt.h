@@ -58,6 +58,10 @@ public:
 };
 
 TPrompt& Prompt();
+// Whether a window can be shown at all, asked before any application object exists (a widget
+// application without a display aborts): a display to connect to, or a Qt platform chosen.
+bool DisplayAvailable();
+
 // Installs a prompt; returns the previous one. Passing nothing restores the default.
 std::unique_ptr<TPrompt> SetPrompt(std::unique_ptr<TPrompt> prompt);
 

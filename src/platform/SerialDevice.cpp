@@ -22,27 +22,46 @@ namespace lumora {
 
 std::string ComPortPath(const AnsiString& name) {
     const QString n = name.ToQString().trimmed();
+    if (n.isEmpty()) return {};
     if (n.contains('/')) return n.toStdString();
-    static const QRegularExpression com("COM([0-9]+)", QRegularExpression::CaseInsensitiveOption);
+    // "COMn", also as the Win32 device name "\\.\COMn"; n without leading zeros, 1..256.
+    static const QRegularExpression com(R"(^(?:\\\\\.\\)?COM([1-9][0-9]{0,2})$)", QRegularExpression::CaseInsensitiveOption);
     const auto m = com.match(n);
-    if (!m.hasMatch()) return ("/dev/" + n).toStdString();
+    if (!m.hasMatch()) {
+        // Some other word: a device of that name under /dev, unless it speaks of a COM port.
+        if (n.contains("COM", Qt::CaseInsensitive) || n.contains('\\')) return {};
+        return ("/dev/" + n).toStdString();
+    }
     const int number = m.captured(1).toInt();
+    if (number > kMaxComNumber) return {};
     const QString key = "COM" + QString::number(number);
     const QString env = qEnvironmentVariable(("LUMORA_" + key).toLatin1().constData());
     if (!env.isEmpty()) return env.toStdString();
     QFile ports(ConfigDir().ToQString() + "/ports");
     if (ports.open(QIODevice::ReadOnly | QIODevice::Text)) {
         while (!ports.atEnd()) {
+            // "COMn=PATH" or "COMn PATH", with or without spaces around the "=".
             const QString line = QString::fromUtf8(ports.readLine()).trimmed();
             if (line.startsWith('#')) continue;
-            const int sep = line.indexOf(QRegularExpression("[=\\s]"));
+            int sep = line.indexOf('=');
+            if (sep < 0) sep = line.indexOf(QRegularExpression("\\s"));
             if (sep > 0 && line.left(sep).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
                 const QString path = line.mid(sep + 1).trimmed();
                 if (!path.isEmpty()) return path.toStdString();
             }
         }
     }
-    return "/dev/ttyS" + std::to_string(number > 0 ? number - 1 : 0);
+    return "/dev/ttyS" + std::to_string(number - 1);
+}
+
+bool TSerialDevice::OpenPort(const AnsiString& name) {
+    const std::string path = ComPortPath(name);
+    if (!path.empty()) return Open(path);
+    Close();
+    path_.clear();
+    openFailure_ = OpenFailure::NoDevice;
+    errorText_ = "Nazwa portu „"_ansi + name + "” nie wskazuje żadnego urządzenia (COM1..COM256 albo ścieżka urządzenia)"_ansi;
+    return false;
 }
 
 void TSerialDevice::Fail(const char* what, int err) {

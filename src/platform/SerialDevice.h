@@ -11,9 +11,12 @@
 
 namespace lumora {
 
-// Maps a port name to a device path: "COMn" (in any case, also inside a longer name such as
-// "\\.\COM3") goes to $LUMORA_COMn, else the ports file (ConfigDir()/ports, lines "COMn=/dev/..."),
-// else /dev/ttyS(n-1). A name holding a '/' is a path already.
+// Maps a port name to a device path: "COMn" (in any case, also as "\\.\COMn"; n 1..256 without
+// leading zeros) goes to $LUMORA_COMn, else the ports file (ConfigDir()/ports, lines
+// "COMn=/dev/..." or "COMn /dev/..."), else /dev/ttyS(n-1). A name holding a '/' is a path
+// already; another plain word is a device under /dev. Empty when the name does not map cleanly
+// (COM0, COM99999999999, COM3X, "\\.\LPT1"): such a name must never open some other device.
+constexpr int kMaxComNumber = 256;
 std::string ComPortPath(const AnsiString& name);
 
 // Modem status bits, numbered as the components report them.
@@ -29,6 +32,9 @@ public:
     TSerialDevice& operator=(const TSerialDevice&) = delete;
 
     bool Open(const std::string& path);
+    // Opens the device a port name maps to (ComPortPath); a name that does not map fails as
+    // NoDevice with a text saying so.
+    bool OpenPort(const AnsiString& name);
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
     int Handle() const { return fd_; }

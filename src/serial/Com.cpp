@@ -197,7 +197,7 @@ int TCom::Open(const AnsiString& name) {
 int TCom::Open() {
     if (device_.IsOpen()) Close();
     lastErrorText_ = AnsiString();
-    if (!device_.Open(ComPortPath(FPortName))) {
+    if (!device_.OpenPort(FPortName)) {
         NoteDeviceError();
         Error(0);
         return 0;

@@ -156,7 +156,7 @@ int TLineCom::Open(const AnsiString& name) {
 int TLineCom::Open() {
     if (device_.IsOpen()) Close();
     lastErrorText_ = AnsiString();
-    if (!device_.Open(ComPortPath(FPortName))) {
+    if (!device_.OpenPort(FPortName)) {
         lastErrorText_ = device_.ErrorText();
         return 0;
     }

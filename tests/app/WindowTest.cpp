@@ -5,8 +5,11 @@
 #include <QApplication>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
+#include <sys/stat.h>
 
 #include "Info.h"
+#include "MessageFile.h"
 #include "OknoGl.h"
 #include "TestSupport.h"
 #include "board/BoardSim.h"
@@ -186,6 +189,81 @@ TEST_F(WindowTest, SendingFromTheWindowLowersTheMemoAndRestoresTheButtons) {
     EXPECT_EQ(forma.StatusBar->PanelText(1), "COM3");
     EXPECT_EQ(forma.StatusBar->PanelText(2), "");
     EXPECT_TRUE(test::ScriptedPrompt().Messages().empty());
+}
+
+// "Otworz" reads a bounded prefix of a regular file and nothing else: a device that never ends
+// and a FIFO without a writer are refused at once instead of growing or hanging the window.
+TEST_F(WindowTest, OpeningReadsOnlyTheStartOfARegularFile) {
+    auto& prompt = test::ScriptedPrompt();
+    WriteFile("huge.txt", std::string(1 << 20, 'h') + "tail");
+    prompt.QueueFileName(AnsiString(dir.File("huge.txt")));
+    forma.Load1Click();
+    EXPECT_EQ(forma.Memo->Text(), QString(kMaxMessage, 'h'));
+    const auto head = LoadMessageFile(QString::fromStdString(dir.File("huge.txt")));
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->size(), kMessageFileReadLimit);
+
+    // A multi-byte character cut by the prefix keeps the text UTF-8.
+    std::string polish;
+    while (polish.size() < static_cast<std::size_t>(kMessageFileReadLimit) + 10) polish += "ż";
+    WriteFile("polish.txt", "x" + polish);
+    const auto cut = LoadMessageFile(QString::fromStdString(dir.File("polish.txt")));
+    ASSERT_TRUE(cut);
+    EXPECT_TRUE(cut->startsWith(QString::fromUtf8("xżżż")));
+
+    const QString fifo = QString::fromStdString(dir.File("fifo.txt"));
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    forma.Memo->SetText("kept");
+    for (const QString& path : {QString("/dev/urandom"), fifo, QString::fromStdString(dir.Path())}) {
+        prompt.ClearHistory();
+        prompt.QueueFileName(AnsiString::FromQString(path));
+        const auto t0 = TickCount64();
+        forma.Load1Click();
+        EXPECT_LT(TickCount64() - t0, 1000) << path.toStdString();
+        ASSERT_EQ(prompt.Messages().size(), 1u) << path.toStdString();
+        EXPECT_NE(prompt.Messages()[0].Pos("to nie jest zwykły plik"_ansi), 0) << prompt.Messages()[0].ToUtf8();
+        EXPECT_EQ(forma.Memo->Text(), "kept");
+    }
+}
+
+// The window refuses a message the board cannot take before it opens the port.
+TEST_F(WindowTest, AMessageWithEscIsRefusedBeforeThePortOpens) {
+    lumora::sim::TBoardSim board;
+    board.SetAutoEdit(0);
+    board.Pty().MapToCom(2);
+    forma.RadioItems[1]->setChecked(true);
+    forma.Memo->SetText(QString("abc") + QChar(0x1B) + "def");
+    forma.ButtonWClick();
+    EXPECT_EQ(forma.LastResult, TUploadResult::Refused);
+    ASSERT_EQ(test::ScriptedPrompt().Messages().size(), 1u);
+    EXPECT_NE(test::ScriptedPrompt().Messages()[0].Pos("ESC"), 0);
+    EXPECT_EQ(board.Heard(), "");
+    EXPECT_EQ(forma.StatusBar->PanelText(1), "");  // the port was never opened
+}
+
+// The status texts show whole, and a port that will not open says why on a second line.
+TEST_F(WindowTest, StatusTextsShowWholeAndABusyPortSaysWhy) {
+    forma.show();
+    QApplication::processEvents();
+    auto* panel = forma.StatusBar->findChildren<QLabel*>().at(2);
+    for (const char* text : {"Aktywuj programowanie", "Trwa programowanie ...", "Zresetuj Lumora !"}) {
+        forma.SetStatusText(text);
+        QApplication::processEvents();
+        EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(text)) << text;
+    }
+
+    lumora::sim::TBoardSim board;
+    board.Pty().MapToCom(4);
+    TCom holder;
+    ASSERT_EQ(holder.Open("COM4"), 1);
+    forma.RadioItems[3]->setChecked(true);
+    forma.Timing.BlinkOn = forma.Timing.BlinkOff = 1;
+    forma.ButtonWClick();
+    EXPECT_EQ(forma.LastResult, TUploadResult::PortBusy);
+    ASSERT_EQ(test::ScriptedPrompt().Messages().size(), 1u);
+    const AnsiString box = test::ScriptedPrompt().Messages()[0];
+    EXPECT_EQ(box.Pos("Wybrany port jest zajęty, lub nie istnieje\nPort jest zajęty"_ansi), 1) << box.ToUtf8();
+    forma.hide();
 }
 
 TEST_F(WindowTest, AboutBox) {

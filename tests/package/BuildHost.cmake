@@ -1,4 +1,6 @@
-# Installs the library into a scratch prefix, then configures, builds and runs a host against it.
+# Installs the library into a scratch prefix, then configures, builds and runs a host against it
+# with the generator, build program and compiler of the main build (GENERATOR, MAKE_PROGRAM,
+# CXX_COMPILER).
 file(REMOVE_RECURSE ${WORK})
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -8,7 +10,13 @@ function(run)
   set(last_output "${out}" PARENT_SCOPE)
 endfunction()
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK}/prefix --component Unspecified)
-run(${CMAKE_COMMAND} -S ${HOST_SRC} -B ${WORK}/build -DCMAKE_PREFIX_PATH=${WORK}/prefix)
+run(${CMAKE_COMMAND} -S ${HOST_SRC} -B ${WORK}/build -G ${GENERATOR} -DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}
+    -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DCMAKE_PREFIX_PATH=${WORK}/prefix)
+# The generator asked for is the one used (a cached or defaulted one would hide a missing tool).
+file(STRINGS ${WORK}/build/CMakeCache.txt used REGEX "^CMAKE_GENERATOR:INTERNAL=")
+if(NOT used STREQUAL "CMAKE_GENERATOR:INTERNAL=${GENERATOR}")
+  message(FATAL_ERROR "host configured with ${used}, not ${GENERATOR}")
+endif()
 run(${CMAKE_COMMAND} --build ${WORK}/build)
 run(${WORK}/build/host)
 if(NOT last_output MATCHES "Pelvane: .*TCom")

@@ -65,6 +65,19 @@ TEST(AnsiStringTest, OneBasedOperationsClipLikeTheOriginal) {
     EXPECT_EQ(AnsiString("  \t x y \r\n").Trim(), "x y");
 }
 
+TEST(AnsiStringTest, ControlCharactersAreWrittenOutOnOneLine) {
+    const struct { const char16_t* text; const char* shown; } cases[] = {
+        {u"plain ł", "plain ł"},
+        {u"a\r\nb\tc", "a\\r\\nb\\tc"},
+        {u"\x1b[2J\x01\x7f", "\\e[2J\\x01\\x7f"},
+        {u"\x85\x9f\u2028", "\\x85\\x9f\\x2028"},
+        {u"back\\slash", "back\\\\slash"},
+        {u"<h1>big</h1>", "<h1>big</h1>"},  // markup is text here; labels show it as plain text
+    };
+    for (const auto& c : cases) EXPECT_EQ(EscapeControls(QString::fromUtf16(c.text)), QString::fromUtf8(c.shown)) << c.shown;
+    EXPECT_EQ(EscapeControls(QString(QChar(0))), "\\x00");
+}
+
 TEST(AnsiStringTest, NumbersParseAndFormat) {
     const struct { const char* text; int value; bool ok; } ints[] = {
         {"42", 42, true}, {" -7 ", -7, true}, {"$1F", 31, true}, {"0x10", 16, true}, {"$FFFFFFFF", -1, true},
@@ -239,16 +252,29 @@ TEST(SettingsTest, ValuesPersistUnderTheKeysLastComponent) {
 TEST(PortNameTest, ComNamesMapThroughEnvironmentPortsFileOrDefault) {
     QFile ports(ConfigDir().ToQString() + "/ports");
     ASSERT_TRUE(ports.open(QIODevice::WriteOnly));
-    ports.write("# station ports\nCOM2=/dev/ttyUSB0\nCOM4 /dev/ttyACM1\n");
+    ports.write("# station ports\nCOM2=/dev/ttyUSB0\nCOM4 /dev/ttyACM1\n  COM5 =  /dev/ttyUSB5 \nCOM7\t=/dev/ttyACM7\n");
     ports.close();
     setenv("LUMORA_COM6", "/tmp/sim-port", 1);
     const struct { const char* name; const char* path; } cases[] = {
-        {"COM1", "/dev/ttyS0"}, {"com3", "/dev/ttyS2"}, {"Com2", "/dev/ttyUSB0"}, {"COM4", "/dev/ttyACM1"},
-        {"COM6", "/tmp/sim-port"}, {"\\\\.\\COM6", "/tmp/sim-port"}, {"/dev/ttyX9", "/dev/ttyX9"},
+        {"COM1", "/dev/ttyS0"},    {"com3", "/dev/ttyS2"},        {"Com2", "/dev/ttyUSB0"},        {"COM4", "/dev/ttyACM1"},
+        {"COM5", "/dev/ttyUSB5"},  {"COM7", "/dev/ttyACM7"},      {"COM6", "/tmp/sim-port"},       {"\\\\.\\COM6", "/tmp/sim-port"},
+        {"/dev/ttyX9", "/dev/ttyX9"}, {"COM256", "/dev/ttyS255"}, {"ttyUSB3", "/dev/ttyUSB3"},
     };
     for (const auto& c : cases) EXPECT_EQ(ComPortPath(c.name), c.path) << c.name;
     unsetenv("LUMORA_COM6");
     QFile::remove(ports.fileName());
+}
+
+// A name that does not map cleanly opens nothing: before, the number overflowed to COM0 and
+// the name "COM3X" opened COM3.
+TEST(PortNameTest, NamesThatDoNotMapOpenNothing) {
+    for (const char* name : {"COM0", "COM257", "COM99999999999", "COM01", "COM3X", "MYCOM1", "\\\\.\\LPT1", "", "  "}) {
+        EXPECT_EQ(ComPortPath(name), "") << name;
+        TSerialDevice device;
+        EXPECT_FALSE(device.OpenPort(name)) << name;
+        EXPECT_EQ(device.LastOpenFailure(), TSerialDevice::OpenFailure::NoDevice) << name;
+        EXPECT_NE(device.ErrorText().Pos("nie wskazuje"_ansi), 0) << name;
+    }
 }
 
 }  // namespace

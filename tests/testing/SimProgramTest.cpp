@@ -1,13 +1,16 @@
-// "lumora-sim tester" as a program: it prints its port, answers through it with the options it
-// was given, and removes its link when told to stop.
+// lumora-sim as a program: it prints its port, answers through it with the options it was
+// given, refuses options it cannot read, and removes its link (and only its link) when told to
+// stop.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 
+#include "serial/Com.h"
 #include "serial/LineCom.h"
 #include "testing/TesterProtocol.h"
 
@@ -95,29 +98,98 @@ TEST(SimProgramTest, TesterSwitchedOffOrPacedFromTheCommandLine) {
     EXPECT_LT(paced.ms, 7 * 10 * 1000.0 / 9600 + 20);
 }
 
-TEST(SimProgramTest, BadOptionsAreRefusedByName) {
+// Every value that does not parse is refused with the option's name, by every device.
+TEST(SimProgramTest, BadOptionsAreRefusedNamingTheOption) {
     const struct { QStringList args; const char* says; } bad[] = {
-        {{"tester", "--fault", "#G=sometimes"}, "--fault"},
-        {{"tester", "--fault", "#G=late:soon"}, "--fault"},
-        {{"tester", "--fault", "#G=none*x"}, "--fault"},
+        {{"tester", "--fault", "#G=sometimes"}, "--fault"},  {{"tester", "--fault", "#G=late:x"}, "--fault"},
+        {{"tester", "--instrument", "0=X"}, "--instrument"}, {{"tester", "--nope"}, "--nope"},
+        {{"tester", "--baud", "1234"}, "--baud"},            {{"tester", "--digital", "2"}, "--digital"},
+        {{"board", "--wrong-echo", "abc"}, "--wrong-echo"},  {{"board", "--auto-edit", "-5"}, "--auto-edit"},
+        {{"board", "--late-echo", "0"}, "--late-echo"},      {{"board", "--announce-late"}, "--announce-late"},
+        {{"gps", "--duration", "abc"}, "--duration"},        {{"gps", "--record", "1e3"}, "--record"},
+        {{"gps", "--rate", "11"}, "--rate"},                 {{"nodevice"}, "nodevice"},
+        {{"tester", "--fault", "#G=none*x"}, "--fault"},     {{"tester", "--delay", "-5"}, "--delay"},
         {{"tester", "--instrument-fault", "0=none"}, "--instrument-fault"},
         {{"tester", "--instrument-fault", "3=sometimes"}, "--instrument-fault"},
         {{"tester", "--instrument-fault", "3"}, "--instrument-fault"},
-        {{"tester", "--instrument", "0=X"}, "--instrument"},
-        {{"tester", "--baud", "fast"}, "--baud"},
-        {{"tester", "--delay", "-5"}, "--delay"},
-        {{"tester", "--digital", "2"}, "--digital"},
-        {{"tester", "--nope"}, "--nope"},
-        {{"nodevice"}, "nodevice"},
     };
-    for (const auto& k : bad) {
-        SCOPED_TRACE(k.args.join(' ').toStdString());
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
         QProcess sim;
-        sim.start(LUMORA_SIM_PROGRAM, k.args);
+        sim.start(LUMORA_SIM_PROGRAM, c.args);
         ASSERT_TRUE(sim.waitForFinished(5000));
         EXPECT_EQ(sim.exitCode(), 2);
-        EXPECT_TRUE(sim.readAllStandardError().contains(k.says));
+        EXPECT_TRUE(sim.readAllStandardError().contains(c.says));
     }
+}
+
+TEST(SimProgramTest, EachDeviceNamesItselfInItsHelp) {
+    for (const char* device : {"board", "tester", "gps"}) {
+        QProcess sim;
+        sim.start(LUMORA_SIM_PROGRAM, {device, "--help"});
+        ASSERT_TRUE(sim.waitForFinished(5000));
+        EXPECT_EQ(sim.exitCode(), 0) << device;
+        EXPECT_TRUE(sim.readAllStandardOutput().startsWith(QByteArray("usage: lumora-sim ") + device + " [options]")) << device;
+    }
+}
+
+// --link replaces a link left by an earlier run, and nothing else: before, it unlinked a file
+// at that path, and the data was gone when the simulator stopped.
+TEST(SimProgramTest, ALinkNeverReplacesAFile) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("notes.txt");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me\n");
+    }
+    for (const char* device : {"board", "tester", "gps"}) {
+        QStringList args{device, "--link", file};
+        if (QByteArray(device) == "board") args << "--no-window";
+        QProcess sim;
+        sim.start(LUMORA_SIM_PROGRAM, args);
+        ASSERT_TRUE(sim.waitForFinished(5000)) << device;
+        EXPECT_EQ(sim.exitCode(), 1) << device;
+        EXPECT_TRUE(sim.readAllStandardError().contains("not a symbolic link")) << device;
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << device;
+        EXPECT_EQ(f.readAll(), "keep me\n") << device;
+    }
+    // A stale link is replaced.
+    const QString link = dir.filePath("port");
+    ASSERT_TRUE(QFile::link("/nonexistent", link));
+    QProcess sim;
+    sim.start(LUMORA_SIM_PROGRAM, {"tester", "--link", link});
+    ASSERT_TRUE(sim.waitForReadyRead(5000));
+    EXPECT_TRUE(QFileInfo(link).symLinkTarget().startsWith("/dev/pts/"));
+    sim.terminate();
+    ASSERT_TRUE(sim.waitForFinished(5000));
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+}
+
+// The board program prints what it stored as UTF-8, whatever code page the bytes were in.
+TEST(SimProgramTest, TheBoardPrintsItsStoredMessageAsUtf8) {
+    QTemporaryDir dir;
+    const QString link = dir.filePath("board");
+    QProcess sim;
+    sim.start(LUMORA_SIM_PROGRAM, {"board", "--link", link, "--auto-edit", "0", "--no-window"});
+    ASSERT_TRUE(sim.waitForReadyRead(5000));
+    setenv("LUMORA_COM8", link.toLocal8Bit().constData(), 1);
+    TCom port;
+    ASSERT_EQ(port.Open("COM8"), 1);
+    EXPECT_NE(port.ReadLine().Pos("Tryb edycji"), 0);
+    // Windows-1250 bytes as the board receives them, a line break among them.
+    port.Write("żółw\r\nx"_ansi + "     \x1b");
+    QByteArray out;
+    for (int i = 0; i < 50 && !out.contains("stored:"); ++i) {
+        sim.waitForReadyRead(100);
+        out += sim.readAllStandardOutput();
+    }
+    port.Close();
+    unsetenv("LUMORA_COM8");
+    EXPECT_TRUE(QString::fromUtf8(out).contains(QString::fromUtf8("stored: \"żółw\\r\\nx\""))) << out.toStdString();
+    sim.terminate();
+    ASSERT_TRUE(sim.waitForFinished(5000));
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QMessageBox>
 #include <QPainter>
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdlib>
+
+#include "platform/Application.h"
+#include "platform/Prompt.h"
+#include "platform/SerialDevice.h"
 
 namespace lumora::gpsmonitor {
 
@@ -44,8 +47,35 @@ void TViewWidget::paintEvent(QPaintEvent*) {
     p.drawImage((width() - image_.width()) / 2, (height() - image_.height()) / 2, image_);
 }
 
-QLabel* TMonitorWindow::AddValue(QFormLayout* form, const QString& caption) {
-    auto* value = new QLabel("-");
+TDataLabel::TDataLabel(const QString& text, QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);  // sized by sizeHint, never by the text
+    SetValue(text);
+}
+
+void TDataLabel::SetValue(const QString& text) {
+    value_ = EscapeControls(text);
+    Elide();
+}
+
+void TDataLabel::Elide() {
+    const QString shown = fontMetrics().elidedText(value_, Qt::ElideRight, std::max(contentsRect().width(), 0));
+    setText(shown);
+    setToolTip(shown == value_ ? QString() : value_.left(1000));
+}
+
+void TDataLabel::resizeEvent(QResizeEvent* e) {
+    QLabel::resizeEvent(e);
+    Elide();
+}
+
+QSize TDataLabel::sizeHint() const { return {fontMetrics().averageCharWidth() * 24, fontMetrics().height() + 2}; }
+QSize TDataLabel::minimumSizeHint() const { return {fontMetrics().averageCharWidth() * 8, fontMetrics().height() + 2}; }
+
+TDataLabel* TMonitorWindow::AddValue(QFormLayout* form, const QString& caption) {
+    auto* value = new TDataLabel("-");
+    value->setObjectName(caption);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont f = value->font();
     f.setFamily("monospace");
@@ -113,7 +143,8 @@ TMonitorWindow::TMonitorWindow(const QString& port, int baud) {
     outer->addLayout(body, 1);
     setCentralWidget(central);
 
-    frame_ = new QLabel;
+    frame_ = new TDataLabel;
+    frame_->setObjectName("frame");
     statusBar()->addWidget(frame_, 1);
 
     timer_.SetEnabled(false);
@@ -121,7 +152,13 @@ TMonitorWindow::TMonitorWindow(const QString& port, int baud) {
     gps_.SetTimer(&timer_);
     gps_.OnFrameComplete = [this](TObject*, const AnsiString& frame) {
         ++frames_;
-        frame_->setText(QString("%1 sentences   last: %2").arg(frames_).arg(frame.ToQString()));
+        lastFrameAt_ = TickCount64();
+        frame_->SetValue(QString("%1 sentences   last: %2").arg(frames_).arg(frame.ToQString()));
+        if (stale_) {
+            stale_ = false;
+            statusBar()->clearMessage();
+            ShowPosition();
+        }
     };
     gps_.OnPositionChange = [this](TObject*) { ShowPosition(); };
     gps_.OnFrameGPGSA = [this](TObject*, const AnsiString&) { ShowPosition(); };
@@ -133,6 +170,8 @@ TMonitorWindow::TMonitorWindow(const QString& port, int baud) {
         sky_->update();
     };
 
+    alive_.setInterval(500);
+    connect(&alive_, &QTimer::timeout, this, &TMonitorWindow::CheckAlive);
     connect(connect_, &QPushButton::clicked, this, [this] {
         if (gps_.Enabled())
             Disconnect();
@@ -143,49 +182,70 @@ TMonitorWindow::TMonitorWindow(const QString& port, int baud) {
 }
 
 bool TMonitorWindow::Connect() {
-    QString port = port_->text().trimmed();
-    if (port.startsWith('/')) {
-        // A device path: give it a port name of its own for this process.
-        qputenv("LUMORA_COM8", port.toLocal8Bit());
-        port = "COM8";
-    }
-    com_.SetFNazwa(AnsiString::FromQString(port));
-    com_.SetBaudRate(baud_->value());
-    gps_.SetEnable(true);
-    if (!gps_.Enabled()) {
-        const QString why = com_.LastErrorText().IsEmpty() ? "the port cannot be opened" : com_.LastErrorText().ToQString();
+    const AnsiString port = AnsiString::FromQString(port_->text().trimmed());
+    auto fail = [this](const QString& why) {
         statusBar()->showMessage(why);
-        QMessageBox::warning(this, windowTitle(), why);
+        Prompt().MessageBox(AnsiString::FromQString(why), AnsiString::FromQString(windowTitle()), mbOK);
         return false;
-    }
+    };
+    // The port opened is the one named, never one the component's name rule puts in its place.
+    if (ComPortPath(port).empty())
+        return fail(QString("%1 is not a port name: COM1..COM256, or a device path such as /dev/ttyUSB0").arg(port.ToQString()));
+    com_.SetBaudRate(baud_->value());
+    if (!com_.Open(port)) return fail(com_.LastErrorText().IsEmpty() ? "the port cannot be opened" : com_.LastErrorText().ToQString());
+    gps_.SetEnable(true);  // opens the same port again, as the component does
+    if (!gps_.Enabled()) return fail(com_.LastErrorText().IsEmpty() ? "the port cannot be opened" : com_.LastErrorText().ToQString());
     connect_->setText("Disconnect");
     port_->setEnabled(false);
     baud_->setEnabled(false);
-    frame_->setText(QString("listening on %1").arg(QString::fromStdString(com_.DevicePath())));
+    frame_->SetValue(QString("listening on %1").arg(QString::fromStdString(com_.DevicePath())));
+    lastFrameAt_ = TickCount64();
+    stale_ = false;
+    alive_.start();
     return true;
 }
 
 void TMonitorWindow::Disconnect() {
+    alive_.stop();
     gps_.SetEnable(false);
     connect_->setText("Connect");
     port_->setEnabled(true);
     baud_->setEnabled(true);
 }
 
+void TMonitorWindow::CheckAlive() {
+    if (com_.GetCharToRead() < 0) {
+        MarkStale("the receiver hung up" + (com_.LastErrorText().IsEmpty() ? QString() : ": " + com_.LastErrorText().ToQString()));
+        Disconnect();
+        return;
+    }
+    const auto silent = TickCount64() - lastFrameAt_;
+    if (!stale_ && silent >= staleMs_) MarkStale(QString("no sentence for %1 s").arg(silent / 1000.0, 0, 'f', 1));
+}
+
+void TMonitorWindow::MarkStale(const QString& why) {
+    stale_ = true;
+    // What was decoded stays on show, but the fix is not claimed as current.
+    status_->SetValue("Stale: " + why);
+    fix_->SetValue("(stale) " + gps_.GetGpsFix().ToQString());
+    navigation_->SetValue("(stale) " + gps_.GetNavigationMode().ToQString());
+    statusBar()->showMessage(why);
+}
+
 void TMonitorWindow::ShowPosition() {
-    latitude_->setText(gps_.GetLatitude().ToQString());
-    longitude_->setText(gps_.GetLongitude().ToQString());
-    altitude_->setText(QString("%1 (geoid %2)").arg(gps_.GetAltitude().ToQString(), gps_.GetGeoAltitude().ToQString()));
-    time_->setText(gps_.GetTime().ToQString());
-    date_->setText(gps_.GetData().ToQString());
-    fix_->setText(gps_.GetGpsFix().ToQString());
-    navigation_->setText(gps_.GetNavigationMode().ToQString());
-    status_->setText(gps_.GetStatus().ToQString());
-    mode_->setText(gps_.GetMode().ToQString());
-    dops_->setText(QString("%1 / %2 / %3").arg(gps_.GetPDOP().ToQString(), gps_.GetHDOP().ToQString(), gps_.GetVDOP().ToQString()));
-    speed_->setText(QString("%1 / %2").arg(gps_.GetSOGN().ToQString(), gps_.GetSOGK().ToQString()));
-    course_->setText(gps_.GetCOG().ToQString() + QString::fromUtf8("°"));
-    satellites_->setText(QString("%1 / %2").arg(gps_.SatUsed()).arg(gps_.SatView()));
+    latitude_->SetValue(gps_.GetLatitude().ToQString());
+    longitude_->SetValue(gps_.GetLongitude().ToQString());
+    altitude_->SetValue(QString("%1 (geoid %2)").arg(gps_.GetAltitude().ToQString(), gps_.GetGeoAltitude().ToQString()));
+    time_->SetValue(gps_.GetTime().ToQString());
+    date_->SetValue(gps_.GetData().ToQString());
+    fix_->SetValue(gps_.GetGpsFix().ToQString());
+    navigation_->SetValue(gps_.GetNavigationMode().ToQString());
+    status_->SetValue(gps_.GetStatus().ToQString());
+    mode_->SetValue(gps_.GetMode().ToQString());
+    dops_->SetValue(QString("%1 / %2 / %3").arg(gps_.GetPDOP().ToQString(), gps_.GetHDOP().ToQString(), gps_.GetVDOP().ToQString()));
+    speed_->SetValue(QString("%1 / %2").arg(gps_.GetSOGN().ToQString(), gps_.GetSOGK().ToQString()));
+    course_->SetValue(gps_.GetCOG().ToQString() + QString::fromUtf8("°"));
+    satellites_->SetValue(QString("%1 / %2").arg(gps_.SatUsed()).arg(gps_.SatView()));
 }
 
 void TMonitorWindow::ShowSatellites() {
