@@ -102,12 +102,12 @@ std::vector<std::string> TTesterModel::Answer(const std::string& l, int& extraDe
         s.Channel = l[2] - '0';
         return ok("#ROK");
     }
-    if (head == "#C?") return {std::to_string(s.DigitalIn ? 1 : 0)};
+    if (head == "#C?") return {std::to_string(s.Wiring.DigitalIn(s.DigitalIn, s.DigitalOut, s.Power))};
     if (head == "#C") {
         s.DigitalOut = l[2] - '0';
         return ok("#COK");
     }
-    if (head == "#P?") return {std::to_string(s.PulsesIn & 15)};
+    if (head == "#P?") return {std::to_string(s.Wiring.PulsesIn(s.PulsesIn & 15, s.PulseOut, s.Power))};
     if (head == "#P") {
         s.PulseOut = HexValue(l, 2, 1);
         return ok("#POK");
@@ -208,6 +208,7 @@ std::vector<std::string> TTesterModel::Answer(const std::string& l, int& extraDe
         fresh.ResetMs = s.ResetMs;
         fresh.DigitalIn = s.DigitalIn;
         fresh.PulsesIn = s.PulsesIn;
+        fresh.Wiring = s.Wiring;
         fresh.QConnected = s.QConnected;
         fresh.DialDigits = s.DialDigits;
         s = fresh;
@@ -224,8 +225,13 @@ TOutputs TTesterModel::Spoil(const std::string& head, std::vector<std::string> r
     auto it = faults_.find(head);
     if (it == faults_.end() || it->second.Kind == TFaultKind::None) return Reply(replies, delay);
     TFault& fault = it->second;
+    if (fault.After > 0) {
+        --fault.After;
+        return Reply(replies, delay);
+    }
     const TFaultKind kind = fault.Kind;
     const int late = fault.DelayMs;
+    const std::string text = fault.Text;
     if (fault.Count > 0 && --fault.Count == 0) faults_.erase(it);
     switch (kind) {
         case TFaultKind::NoReply:
@@ -244,6 +250,8 @@ TOutputs TTesterModel::Spoil(const std::string& head, std::vector<std::string> r
             }
             return {TOutput{delay, noise + "\r\n"}};
         }
+        case TFaultKind::Text:
+            return Reply({text}, delay);
         case TFaultKind::CutLine: {
             const std::string& first = replies.empty() ? std::string() : replies.front();
             return {TOutput{delay, first.substr(0, (first.size() + 1) / 2)}};
@@ -266,7 +274,7 @@ TOutputs TTesterModel::Line(const std::string& line) {
     lines_.push_back(line);
     int extra = 0;
     std::vector<std::string> replies = Answer(line, extra);
-    return Spoil(Head(line), std::move(replies), state_.ReplyDelayMs + extra);
+    return Spoil(faults_.count(line) ? line : Head(line), std::move(replies), state_.ReplyDelayMs + extra);
 }
 
 TOutputs TTesterModel::Locked(std::string_view data) {

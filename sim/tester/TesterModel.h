@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/DeviceHost.h"
+#include "tester/Wiring.h"
 
 namespace lumora::sim {
 
@@ -29,12 +30,14 @@ private:
     std::vector<std::string> heard_;
 };
 
-enum class TFaultKind { None, NoReply, WrongReply, LateReply, Garbage, CutLine };
+enum class TFaultKind { None, NoReply, WrongReply, LateReply, Garbage, CutLine, Text };
 
 struct TFault {
     TFaultKind Kind = TFaultKind::None;
     int DelayMs = 1500;  // for a late reply: past the port's usual second
     int Count = 0;       // replies it spoils; 0: every one
+    std::string Text{};  // for Text: the one line answered instead
+    int After = 0;       // sound replies before the first spoiled one (the k-th reply: k - 1)
 };
 
 struct TTesterState {
@@ -43,9 +46,10 @@ struct TTesterState {
     int ResetMs = 50;
     int Channel = 0;
     bool Locked = false;  // the line belongs to the programmer
-    int DigitalIn = 0;    // "#C?"
+    TWiring Wiring;       // the device under test between the outputs and the inputs
+    int DigitalIn = 0;    // "#C?" without a wiring that drives it
     int DigitalOut = 0;   // "#C" + 0/1
-    int PulsesIn = 0;     // "#P?", 0..15
+    int PulsesIn = 0;     // "#P?", 0..15, without a wiring that drives it
     int PulseOut = 0;     // "#P" + hex digit
     int Analog = 0;       // "#A" + 0..2
     int Voltage = 0;      // "#V" + 0..5
@@ -82,7 +86,8 @@ public:
     void AttachProgrammer(TDeviceModel* programmer) { programmer_ = programmer; }
     // Faults per command, named by the command's head: "#R", "#R0", "#C?", "#C", "#P?", "#P",
     // "#A", "#V", "#M", "#B", "#G", "#I", "#U", "#Z", "#Q?", "#QR0", "#Q", "#DS", "#DD?", "#DE",
-    // "#L1", "#UNLOCK_TESTER", "*RST", "#TEMP?", "#WER?", "*IDN?" (the tester's own).
+    // "#L1", "#UNLOCK_TESTER", "*RST", "#TEMP?", "#WER?", "*IDN?" (the tester's own), or by one
+    // exact line ("#Z21", "#G124"), which goes before its head.
     void SetFault(const std::string& command, TFault fault) { faults_[command] = fault; }
     void ClearFaults() { faults_.clear(); }
     // The head a line is filed under, or "" for a line the tester does not know.

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFont>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QTemporaryDir>
 #include <functional>
 #include <string>
@@ -75,6 +78,56 @@ protected:
     sim::TIdnInstrument meter{"SIMTRON,M45,123456,1.7", true};
     sim::TDeviceHost host{model, pty};
     TLineCom port;
+};
+
+// A paint device that records the text drawn on it (where, what, in which font) instead of
+// drawing, so a report entry can be read back. Metrics are those of a 600 dpi page.
+class TRecordingDevice : public QPaintDevice {
+public:
+    struct TText {
+        QPointF At;  // the baseline's start
+        std::string Text;
+        QFont Font;
+    };
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    const std::vector<TText>& Texts() const { return engine_.texts; }
+    // The texts joined by "|".
+    std::string Joined() const {
+        std::string out;
+        for (const TText& t : engine_.texts) out += (out.empty() ? "" : "|") + t.Text;
+        return out;
+    }
+
+protected:
+    int metric(PaintDeviceMetric m) const override {
+        switch (m) {
+            case PdmWidth: return 4960;
+            case PdmHeight: return 7016;
+            case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 600;
+            case PdmDepth: return 32;
+            case PdmNumColors: return 0x7fffffff;
+            case PdmDevicePixelRatio: return 1;
+            case PdmDevicePixelRatioScaled: return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+            default: return 0;
+        }
+    }
+
+private:
+    struct TEngine : QPaintEngine {
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        // Shapes (a text's background) are not recorded.
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawTextItem(const QPointF& p, const QTextItem& item) override {
+            texts.push_back({p, item.text().toStdString(), item.font()});
+        }
+        Type type() const override { return QPaintEngine::User; }
+        std::vector<TText> texts;
+    };
+    mutable TEngine engine_;
 };
 
 }  // namespace lumora::test
