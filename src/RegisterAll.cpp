@@ -4,6 +4,10 @@
 #include "database/DBTestTemplate.h"
 #include "database/DBTestTemplateMeasurement.h"
 #include "gps/Gps_nmea.h"
+#include "instruments/TestGenerator.h"
+#include "instruments/TestObciazenie.h"
+#include "instruments/TestPower.h"
+#include "instruments/TestZasilanie.h"
 #include "platform/Palette.h"
 #include "serial/Com.h"
 #include "serial/LineCom.h"
@@ -44,6 +48,10 @@ void RegisterAll() {
     TestOutSet::Register();
     TestBus::Register();
     TestOther::Register();
+    TestObciazenie::Register();
+    TestZasilanie::Register();
+    TestGenerator::Register();
+    TestPower::Register();
     // "Quorvel": the database records.
     DBTest::Register();
     DBTestMeasurement::Register();
