@@ -261,29 +261,12 @@ TEST(RampKeysTest, SettersClampAndKeysRoundTrip) {
     EXPECT_EQ(pc.CreateOracleTemplate()->ValueString(), "Poprawny");
 }
 
-template <class W>
-W* Find(QDialog& form, const char* name) {
-    W* w = form.findChild<W*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
-
-void Confirm(TTest& step, const std::function<void(QDialog&)>& set) {
-    ScriptedPrompt().QueueModal([&](QDialog& form) {
-        set(form);
-        for (const char* name : {"TytulWyswietlany", "Description", "IndicatorName"})
-            Find<QLineEdit>(form, name)->clear();
-        Find<QPushButton>(form, "Ok")->click();
-    });
-    step.DisplayEdit();
-}
-
 TEST(RampEditTest, ModesNumbersAndTitles) {
     TTestGenerator g;
     g.SetNumer(2);
     g.SetStep(5);
     g.SetTo(40);
-    Confirm(g, [](QDialog& form) {
+    ConfirmEditor(g, [](QDialog& form) {
         // Shown as a ramp: the mode's handler ran before the numbers were written.
         EXPECT_TRUE(Find<QRadioButton>(form, "Ramp")->isChecked());
         EXPECT_TRUE(Find<QRadioButton>(form, "Numer2")->isChecked());
@@ -311,7 +294,7 @@ TEST(RampEditTest, ModesNumbersAndTitles) {
 
     TTestObciazenie l;
     l.SetNumer(7);  // any number but 1 shows the second current
-    Confirm(l, [](QDialog& form) {
+    ConfirmEditor(l, [](QDialog& form) {
         EXPECT_TRUE(Find<QRadioButton>(form, "Numer2")->isChecked());
         Find<QLineEdit>(form, "Prad")->setText("120");
     });
@@ -320,7 +303,7 @@ TEST(RampEditTest, ModesNumbersAndTitles) {
     EXPECT_EQ(l.TytulWyswietlany(), "-Prąd 2=120"_ansi);
 
     TTestZasilanie z;
-    Confirm(z, [](QDialog& form) {
+    ConfirmEditor(z, [](QDialog& form) {
         EXPECT_EQ(Find<QLineEdit>(form, "Napiecie")->geometry().left(), 16);
         Find<QLineEdit>(form, "Napiecie")->setText("99");
     });
@@ -329,7 +312,7 @@ TEST(RampEditTest, ModesNumbersAndTitles) {
 
     TTestPower p;
     p.SetV2(1);
-    Confirm(p, [](QDialog& form) {
+    ConfirmEditor(p, [](QDialog& form) {
         EXPECT_EQ(Find<QCheckBox>(form, "Value2")->checkState(), Qt::Checked);
         EXPECT_EQ(Find<QCheckBox>(form, "Value1")->checkState(), Qt::PartiallyChecked);
         EXPECT_EQ(Find<QCheckBox>(form, "Value1")->text(), "Zasilanie 3,3V");

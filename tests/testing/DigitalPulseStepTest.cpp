@@ -372,29 +372,10 @@ TEST(DigitalPulsePaintTest, InputEntriesShowTheLevelReadAndTheLevelExpected) {
     EXPECT_EQ(r.Bottom, size.cy + 100);
 }
 
-template <class W>
-W* Find(QDialog& form, const char* name) {
-    W* w = form.findChild<W*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
-
-// Opens the step's editor, lets `set` change its controls, clears the three descriptions and
-// confirms.
-void EditAndConfirm(TTest& step, const std::function<void(QDialog&)>& set) {
-    ScriptedPrompt().QueueModal([&](QDialog& form) {
-        set(form);
-        for (const char* name : {"TytulWyswietlany", "Description", "IndicatorName"})
-            Find<QLineEdit>(form, name)->clear();
-        Find<QPushButton>(form, "Ok")->click();
-    });
-    step.DisplayEdit();
-}
-
 TEST(DigitalPulseEditTest, EditorsStoreTheirValueAndBuildTheDefaultTitle) {
     TTestDigitalIn din;
     din.SetWynik(true);
-    EditAndConfirm(din, [](QDialog& form) {
+    ConfirmEditor(din, [](QDialog& form) {
         EXPECT_TRUE(Find<QCheckBox>(form, "Wynik")->isChecked());
         EXPECT_FALSE(Find<QCheckBox>(form, "Wynik")->isEnabled());
         Find<QCheckBox>(form, "Wartosc")->setChecked(true);
@@ -405,15 +386,15 @@ TEST(DigitalPulseEditTest, EditorsStoreTheirValueAndBuildTheDefaultTitle) {
     EXPECT_EQ(din.IndicatorName(), "Tester");
 
     TTestDigitalOut dout;
-    EditAndConfirm(dout, [](QDialog& form) { Find<QCheckBox>(form, "Wartosc")->setChecked(true); });
+    ConfirmEditor(dout, [](QDialog& form) { Find<QCheckBox>(form, "Wartosc")->setChecked(true); });
     EXPECT_EQ(dout.TytulWyswietlany(), "-Ustawienie wyjścia cyfrowego na 1"_ansi);
-    EditAndConfirm(dout, [](QDialog& form) { Find<QCheckBox>(form, "Wartosc")->setChecked(false); });
+    ConfirmEditor(dout, [](QDialog& form) { Find<QCheckBox>(form, "Wartosc")->setChecked(false); });
     EXPECT_EQ(dout.TytulWyswietlany(), "-Ustawienie wyjścia cyfrowego na 0"_ansi);
     EXPECT_FALSE(dout.Wartosc());
 
     TTestPulseIn pin;
     pin.SetImpuls(4);
-    EditAndConfirm(pin, [](QDialog& form) {
+    ConfirmEditor(pin, [](QDialog& form) {
         EXPECT_EQ(Find<QSpinBox>(form, "Wynik")->value(), 4);
         EXPECT_EQ(Find<QSpinBox>(form, "Wartosc")->maximum(), 15);
         Find<QSpinBox>(form, "Wartosc")->setValue(6);
@@ -422,7 +403,7 @@ TEST(DigitalPulseEditTest, EditorsStoreTheirValueAndBuildTheDefaultTitle) {
     EXPECT_EQ(pin.TytulWyswietlany(), "-Pomiar PWM=?");
 
     TTestPulseOut pout;
-    EditAndConfirm(pout, [](QDialog& form) { Find<QSpinBox>(form, "Wartosc")->setValue(12); });
+    ConfirmEditor(pout, [](QDialog& form) { Find<QSpinBox>(form, "Wartosc")->setValue(12); });
     EXPECT_EQ(pout.Wartosc(), 12);
     EXPECT_EQ(pout.TytulWyswietlany(), "-Wyjście PWM=12"_ansi);
 

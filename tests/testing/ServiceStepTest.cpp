@@ -211,13 +211,6 @@ TEST(ServicePaintTest, EntryPrintsTheIdentityUnderTheNames) {
     EXPECT_EQ(t[2].At.x(), 100);
 }
 
-template <class W>
-W* Find(QDialog& form, const char* name) {
-    W* w = form.findChild<W*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
-
 TEST_F(ServiceStepTest, EditorShowsTheAnswersAndBuildsTheTitleFromTheChoices) {
     TService s;
     s.SetTemperatura(true);

@@ -198,28 +198,10 @@ TEST(SettingKeysTest, ValuesAreClampedWhereverTheyComeFrom) {
     EXPECT_EQ(copy.Numer(), 15);
 }
 
-template <class W>
-W* Find(QDialog& form, const char* name) {
-    W* w = form.findChild<W*>(name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
-
-// Opens the editor, runs `set`, clears the three descriptions, confirms.
-void Confirm(TTest& step, const std::function<void(QDialog&)>& set) {
-    ScriptedPrompt().QueueModal([&](QDialog& form) {
-        set(form);
-        for (const char* name : {"TytulWyswietlany", "Description", "IndicatorName"})
-            Find<QLineEdit>(form, name)->clear();
-        Find<QPushButton>(form, "Ok")->click();
-    });
-    step.DisplayEdit();
-}
-
 TEST(SettingEditTest, ChoicesBecomeValuesAndDefaultTitles) {
     TTestASet a;
     a.SetNumer(2);
-    Confirm(a, [](QDialog& form) {
+    ConfirmEditor(a, [](QDialog& form) {
         EXPECT_TRUE(Find<QRadioButton>(form, "Numer2")->isChecked());
         EXPECT_EQ(Find<QRadioButton>(form, "Numer1")->text(), QString::fromUtf8("Pomiar prądu napięcia regulowanego"));
         Find<QRadioButton>(form, "Numer1")->setChecked(true);
@@ -228,7 +210,7 @@ TEST(SettingEditTest, ChoicesBecomeValuesAndDefaultTitles) {
     EXPECT_EQ(a.TytulWyswietlany(), "-Ustawienie pomiaru prądu z napięcia regulowanego"_ansi);
     EXPECT_EQ(a.Description(), "-Ustawienie pomiaru prądu z napięcia regulowanego"_ansi);
     EXPECT_EQ(a.IndicatorName(), "Tester");
-    Confirm(a, [](QDialog& form) { Find<QRadioButton>(form, "Numer0")->setChecked(true); });
+    ConfirmEditor(a, [](QDialog& form) { Find<QRadioButton>(form, "Numer0")->setChecked(true); });
     EXPECT_EQ(a.TytulWyswietlany(), "-Wyłączenie amperomierza"_ansi);
 
     const struct {
@@ -237,7 +219,7 @@ TEST(SettingEditTest, ChoicesBecomeValuesAndDefaultTitles) {
     } volts[] = {{0, "końcówek"}, {1, "obciażenia"}, {4, "generatora -"}, {5, "złącza dodatkowego"}};
     for (const auto& k : volts) {
         TTestVSet v;
-        Confirm(v, [&](QDialog& form) {
+        ConfirmEditor(v, [&](QDialog& form) {
             Find<QRadioButton>(form, ("Numer" + std::to_string(k.choice)).c_str())->setChecked(true);
         });
         EXPECT_EQ(v.Numer(), k.choice);
@@ -245,13 +227,13 @@ TEST(SettingEditTest, ChoicesBecomeValuesAndDefaultTitles) {
     }
 
     TTestRSSet r;
-    Confirm(r, [](QDialog& form) { Find<QRadioButton>(form, "Numer4")->setChecked(true); });
+    ConfirmEditor(r, [](QDialog& form) { Find<QRadioButton>(form, "Numer4")->setChecked(true); });
     EXPECT_EQ(r.Numer(), 4);
     EXPECT_EQ(r.TytulWyswietlany(), "-RS4");
 
     TTestOutSet o;
     o.SetOut1(3);
-    Confirm(o, [](QDialog& form) {
+    ConfirmEditor(o, [](QDialog& form) {
         EXPECT_TRUE(Find<QRadioButton>(form, "Wyjscie13")->isChecked());
         EXPECT_EQ(Find<QRadioButton>(form, "Wyjscie28")->text(), QString::fromUtf8("Wejście Impulsów"));
         Find<QSpinBox>(form, "Numer")->setValue(15);
@@ -267,7 +249,7 @@ TEST(SettingEditTest, ChoicesBecomeValuesAndDefaultTitles) {
 TEST(SettingEditTest, BusCaptionFollowsTheBoxWhenShownAndClicked) {
     TTestBus b;
     b.SetValue(2);
-    Confirm(b, [](QDialog& form) {
+    ConfirmEditor(b, [](QDialog& form) {
         auto* box = Find<QCheckBox>(form, "Wartosc");
         EXPECT_EQ(box->checkState(), Qt::PartiallyChecked);
         EXPECT_EQ(box->text(), "Bus = Z");  // set when shown, though no click ran
@@ -276,7 +258,7 @@ TEST(SettingEditTest, BusCaptionFollowsTheBoxWhenShownAndClicked) {
     });
     EXPECT_EQ(b.Wartosc(), 1);
     EXPECT_EQ(b.TytulWyswietlany(), "-Bus = 1");
-    Confirm(b, [](QDialog& form) { Find<QCheckBox>(form, "Wartosc")->click(); });  // ticked -> clear
+    ConfirmEditor(b, [](QDialog& form) { Find<QCheckBox>(form, "Wartosc")->click(); });  // ticked -> clear
     EXPECT_EQ(b.Wartosc(), 0);
     EXPECT_EQ(b.TytulWyswietlany(), "-Bus = 0");
 }

@@ -4,15 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QFile>
 #include <QFont>
+#include <QLineEdit>
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "core/DeviceHost.h"
 #include "core/Pty.h"
 #include "serial/LineCom.h"
@@ -80,6 +84,26 @@ protected:
     TLineCom port;
 };
 
+// A control of a shown editor by its object name (the property it edits).
+template <class W>
+W* Find(QDialog& form, const char* name) {
+    W* w = form.findChild<W*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+// Opens the step's editor, lets `set` change its controls, clears the three descriptions (so the
+// step fills in its defaults) and confirms with Ok.
+inline void ConfirmEditor(TTest& step, const std::function<void(QDialog&)>& set) {
+    ScriptedPrompt().QueueModal([&](QDialog& form) {
+        set(form);
+        for (const char* name : {"TytulWyswietlany", "Description", "IndicatorName"})
+            Find<QLineEdit>(form, name)->clear();
+        Find<QPushButton>(form, "Ok")->click();
+    });
+    step.DisplayEdit();
+}
+
 // A paint device that records the text drawn on it (where, what, in which font) instead of
 // drawing, so a report entry can be read back. Metrics are those of a 600 dpi page.
 class TRecordingDevice : public QPaintDevice {
@@ -101,14 +125,25 @@ public:
 protected:
     int metric(PaintDeviceMetric m) const override {
         switch (m) {
-            case PdmWidth: return 4960;
-            case PdmHeight: return 7016;
-            case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 600;
-            case PdmDepth: return 32;
-            case PdmNumColors: return 0x7fffffff;
-            case PdmDevicePixelRatio: return 1;
-            case PdmDevicePixelRatioScaled: return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
-            default: return 0;
+            case PdmWidth:
+                return 4960;
+            case PdmHeight:
+                return 7016;
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY:
+                return 600;
+            case PdmDepth:
+                return 32;
+            case PdmNumColors:
+                return 0x7fffffff;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+            default:
+                return 0;
         }
     }
 
