@@ -233,10 +233,8 @@ AnsiString TLineCom::ReadLine() {
         // A device that has gone away sends nothing more: no point waiting for it.
         const std::int64_t left = FTimeOut - (TickCount64() - start);
         if (left <= 0 || !device_.IsOpen() || device_.Gone()) return AnsiString();
-        // Sleep until a line is queued (or the port closed), or the time is up. Bytes that arrive
-        // meanwhile are taken at once by the same pass the timer runs, not at its next tick.
-        WaitFor(static_cast<int>(left), !FQuickMode, device_.Handle(), [this] { return !lines_.empty() || !device_.IsOpen(); });
-        if (lines_.empty() && !FQuickMode) TimerEvent(nullptr);
+        // Sleep until the line timer has queued a line (or the port closed), or the time is up.
+        WaitFor(static_cast<int>(left), !FQuickMode, -1, [this] { return !lines_.empty() || !device_.IsOpen(); });
     }
 }
 
