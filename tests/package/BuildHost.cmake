@@ -11,7 +11,7 @@ run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK}/prefix --component 
 run(${CMAKE_COMMAND} -S ${HOST_SRC} -B ${WORK}/build -DCMAKE_PREFIX_PATH=${WORK}/prefix)
 run(${CMAKE_COMMAND} --build ${WORK}/build)
 run(${WORK}/build/host)
-if(NOT last_output MATCHES "Pelvane: .*TCom")
+if(NOT last_output MATCHES "Pelvane: .*TCom" OR NOT last_output MATCHES "Vantrel: .*TTestDigitalIn.*TTestPower")
   message(FATAL_ERROR "unexpected host output: ${last_output}")
 endif()
 message(STATUS "${last_output}")
