@@ -370,6 +370,16 @@ TEST(DigitalPulsePaintTest, InputEntriesShowTheLevelReadAndTheLevelExpected) {
     EXPECT_GT(t[4].At.y(), t[2].At.y());
     const TSize size = pin.SizePaint(&canvas, r, &text, &result);
     EXPECT_EQ(r.Bottom, size.cy + 100);
+
+    // A digital input prints its levels as 0 or 1: read 1, expected 0.
+    TRecordingDevice page2;
+    TCanvas canvas2(&page2);
+    TTestDigitalIn din;
+    din.SetWynik(true);
+    TRect r2{0, 0, 2400, 0};
+    ASSERT_TRUE(din.Paint(&canvas2, r2, &text, &result));
+    EXPECT_EQ(page2.Joined(), "✕|Wynik=|1|Wynik=0");
+    EXPECT_EQ(din.ToAS(0, false), "Wynik=1");
 }
 
 TEST(DigitalPulseEditTest, EditorsStoreTheirValueAndBuildTheDefaultTitle) {

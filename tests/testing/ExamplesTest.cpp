@@ -112,6 +112,22 @@ TEST_F(TesterStepsProject, EveryStepPassesOnAWellWiredUnit) {
     EXPECT_EQ(rows[13], "F:9");  // the PWM level read
 }
 
+TEST(TesterStepsFileTest, EveryStepWritesBackTheKeysItRead) {
+    // Each step's own keys, in their order, are what the sample file holds: saved again, every
+    // step section comes back byte for byte.
+    RegisterAll();
+    QTemporaryDir dir;
+    TTestBox box;
+    ASSERT_TRUE(box.Load(LUMORA_EXAMPLES "/tester-steps.kvt"));
+    const QString copy = dir.filePath("copy.kvt");
+    ASSERT_TRUE(box.Save(AnsiString(copy.toStdString())));
+    QFile a(LUMORA_EXAMPLES "/tester-steps.kvt"), b(copy);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    const QByteArray original = a.readAll(), saved = b.readAll();
+    const auto steps = [](const QByteArray& text) { return text.mid(text.indexOf("[Measurement1]")); };
+    EXPECT_EQ(steps(saved).toStdString(), steps(original).toStdString());
+}
+
 TEST_F(TesterStepsProject, ABadUnitFailsExactlyItsInputSteps) {
     Start("loopback,powered:0,stuck:0,pwm-offset:-2");
     ASSERT_TRUE(box.Go(&port));  // the run goes on past failures: StopOnError is off
