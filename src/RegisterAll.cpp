@@ -4,11 +4,25 @@
 #include "database/DBTestTemplate.h"
 #include "database/DBTestTemplateMeasurement.h"
 #include "gps/Gps_nmea.h"
+#include "instruments/TestGenerator.h"
+#include "instruments/TestObciazenie.h"
+#include "instruments/TestPower.h"
+#include "instruments/TestZasilanie.h"
 #include "platform/Palette.h"
 #include "serial/Com.h"
 #include "serial/LineCom.h"
 #include "testing/Test.h"
 #include "testing/TestBox.h"
+#include "testing/TestDigitalIn.h"
+#include "testing/TestDigitalOut.h"
+#include "testing/TestPulseIn.h"
+#include "testing/TestPulseOut.h"
+#include "testing/TestASet.h"
+#include "testing/TestVSet.h"
+#include "testing/TestRSSet.h"
+#include "testing/TestOutSet.h"
+#include "testing/TestBus.h"
+#include "testing/TestOther.h"
 #include "util/Crc.h"
 #include "util/Unitid.h"
 
@@ -24,6 +38,20 @@ void RegisterAll() {
     // "Vantrel": the test framework and its steps (each step also files its type code).
     Test::Register();
     TestBox::Register();
+    TestDigitalIn::Register();
+    TestDigitalOut::Register();
+    TestPulseIn::Register();
+    TestPulseOut::Register();
+    TestASet::Register();
+    TestVSet::Register();
+    TestRSSet::Register();
+    TestOutSet::Register();
+    TestBus::Register();
+    TestOther::Register();
+    TestObciazenie::Register();
+    TestZasilanie::Register();
+    TestGenerator::Register();
+    TestPower::Register();
     // "Quorvel": the database records.
     DBTest::Register();
     DBTestMeasurement::Register();

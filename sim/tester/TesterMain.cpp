@@ -1,6 +1,9 @@
 // lumora-sim tester: the tester box on a pseudo-terminal, with instruments on its channels.
 #include <QCoreApplication>
+#include <QSocketNotifier>
+#include <unistd.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,25 +17,97 @@ namespace lumora::sim {
 
 namespace {
 
-// "TARGET=KIND[:MS][*N]": a fault for TARGET (a command head, or a channel); false when the
-// text is not one.
+// Takes a trailing mark and a whole number ("*2", "@3") off the text; false when the mark is
+// there and its number is not one.
+bool TakeCount(std::string& text, char mark, int& value) {
+    const auto at = text.rfind(mark);
+    if (at == std::string::npos) return true;
+    long long n = 0;
+    if (!ParseWhole(text.substr(at + 1), 0, 1'000'000, n)) return false;
+    value = static_cast<int>(n);
+    text.erase(at);
+    return true;
+}
+
+// "TARGET=KIND[:ARG][@K][*N]": a fault for TARGET (a command head, one exact line, or a channel);
+// ARG is the delay of a late reply or the line a text fault answers; false when the text is not
+// one.
 bool ParseFault(const std::string& text, std::string& head, TFault& fault) {
     const auto eq = text.find('=');
     if (eq == std::string::npos || eq == 0) return false;
     head = text.substr(0, eq);
     std::string kind = text.substr(eq + 1);
-    long long n = 0;
-    if (const auto star = kind.find('*'); star != std::string::npos) {
-        if (!ParseWhole(kind.substr(star + 1), 0, 1'000'000, n)) return false;
-        fault.Count = static_cast<int>(n);
-        kind.erase(star);
-    }
+    std::string arg;
     if (const auto colon = kind.find(':'); colon != std::string::npos) {
-        if (!ParseWhole(kind.substr(colon + 1), 0, 600'000, n)) return false;
-        fault.DelayMs = static_cast<int>(n);
+        arg = kind.substr(colon + 1);
         kind.erase(colon);
     }
-    return FaultKindNamed(kind, fault.Kind) && fault.Kind != TFaultKind::None;
+    // The counts follow the argument (or the kind).
+    std::string& tail = arg.empty() ? kind : arg;
+    if (!TakeCount(tail, '*', fault.Count) || !TakeCount(tail, '@', fault.After)) return false;
+    if (!FaultKindNamed(kind, fault.Kind) || fault.Kind == TFaultKind::None) return false;
+    if (fault.Kind == TFaultKind::Text) {
+        fault.Text = arg;
+        return true;
+    }
+    long long ms = 0;
+    if (!arg.empty() && !ParseWhole(arg, 0, 600'000, ms)) return false;
+    if (!arg.empty()) fault.DelayMs = static_cast<int>(ms);
+    return true;
+}
+
+std::string Joined(const int* values, int n) {
+    std::string t;
+    for (int i = 0; i < n; ++i) t += (i ? "," : "") + std::to_string(values[i]);
+    return t;
+}
+
+// One line of the control channel; the answer line.
+std::string Control(TTesterModel& model, const std::string& line) {
+    TTesterState& s = model.State();
+    const auto space = line.find(' ');
+    const std::string verb = line.substr(0, space);
+    const std::string rest = space == std::string::npos ? std::string() : line.substr(space + 1);
+    if (verb == "state" && rest.empty()) {
+        return "channel=" + std::to_string(s.Channel) + " locked=" + std::to_string(s.Locked ? 1 : 0) +
+               " digital-out=" + std::to_string(s.DigitalOut) + " pulse-out=" + std::to_string(s.PulseOut) +
+               " analog=" + std::to_string(s.Analog) + " voltage=" + std::to_string(s.Voltage) +
+               " module=" + std::to_string(s.Module) + " pin1=" + std::to_string(s.Pin1) + " pin2=" + std::to_string(s.Pin2) +
+               " bus=" + std::string(1, s.Bus) + " generator=" + Joined(s.Generator + 1, 4) + " load=" + Joined(s.Load + 1, 2) +
+               " supply=" + std::to_string(s.Supply) + " power=" + Joined(s.Power, 8) +
+               " digital-in=" + std::to_string(s.Wiring.DigitalIn(s.DigitalIn, s.DigitalOut, s.Power)) +
+               " pulses-in=" + std::to_string(s.Wiring.PulsesIn(s.PulsesIn, s.PulseOut, s.Power)) +
+               " wiring=" + s.Wiring.Text();
+    }
+    if (verb == "set") {
+        const auto sp = rest.find(' ');
+        const std::string name = rest.substr(0, sp);
+        const std::string value = sp == std::string::npos ? std::string() : rest.substr(sp + 1);
+        char* end = nullptr;
+        const long number = std::strtol(value.c_str(), &end, 10);
+        const bool isNumber = !value.empty() && *end == '\0' && number >= 0;
+        std::string error;
+        if (name == "wiring") {
+            if (!TWiring::Parse(value, s.Wiring, &error)) return "error: " + error;
+        } else if (name == "digital" && isNumber && number <= 1) s.DigitalIn = static_cast<int>(number);
+        else if (name == "pulses" && isNumber && number <= 15) s.PulsesIn = static_cast<int>(number);
+        else if (name == "reset-ms" && isNumber) s.ResetMs = static_cast<int>(number);
+        else if (name == "delay" && isNumber) s.ReplyDelayMs = static_cast<int>(number);
+        else return "error: bad setting '" + rest + "'";
+        return "ok";
+    }
+    if (verb == "fault") {
+        if (rest == "clear") {
+            model.ClearFaults();
+            return "ok";
+        }
+        std::string head;
+        TFault fault;
+        if (!ParseFault(rest, head, fault)) return "error: bad fault '" + rest + "'";
+        model.SetFault(head, fault);
+        return "ok";
+    }
+    return "error: unknown command '" + line + "'";
 }
 
 }  // namespace
@@ -58,14 +133,15 @@ int RunTester(int argc, char** argv) {
         {"--delay", "MS", "wait before every reply (0)", Whole(0, 60'000, model.State().ReplyDelayMs)},
         {"--instrument", "CH=IDN", "instrument on channel CH (1..9) answering *IDN? with IDN", instrument(false)},
         {"--prompt-instrument", "CH=IDN", "the same, with a \"=>\" prompt line after each answer", instrument(true)},
-        {"--fault", "CMD=KIND[:MS][*N]",
-         "KIND none|wrong|late|garbage|cut|short|unknown|error for the command head CMD (#R0, #C?, #G, *RST, ...); "
-         "MS for late; N replies, 0 = all (none: no reply, short: the first line cut but ended, unknown: \"?>\", "
+        {"--fault", "CMD=KIND[:ARG][@K][*N]",
+         "KIND none|wrong|late|garbage|cut|short|unknown|error|text for the command head CMD (#R0, #C?, #G, *RST, "
+         "...) or one exact line (#Z21); ARG: MS for late, the reply line for text; the K sound replies before it "
+         "pass; N replies spoiled, 0 = all (none: no reply, short: the first line cut but ended, unknown: \"?>\", "
          "error: \"!>\")",
          [&](const std::string& v) -> std::string {
              std::string head;
              TFault fault;
-             if (!ParseFault(v, head, fault)) return v + " is not CMD=KIND[:MS][*N]";
+             if (!ParseFault(v, head, fault)) return v + " is not CMD=KIND[:ARG][@K][*N]";
              model.SetFault(head, fault);
              return {};
          }},
@@ -80,13 +156,23 @@ int RunTester(int argc, char** argv) {
          }},
         {"--silent", "", "the box is switched off: it answers nothing", Flag(silent)},
         {"--paced", "", "bytes travel at the line's speed (10 bits a character)", Flag(paced)},
+        {"--wiring", "SPEC", "the device under test: fixed (default) or a list of loopback, powered:K, stuck:0|1, pwm-offset:N",
+         [&](const std::string& v) -> std::string {
+             std::string error;
+             return TWiring::Parse(v, model.State().Wiring, &error) ? std::string() : error;
+         }},
+        {"--reset-ms", "MS", "time a reset takes (50)", Whole(0, 60'000, model.State().ResetMs)},
         {"--digital", "0|1", "the digital input's level", Whole(0, 1, model.State().DigitalIn)},
         {"--pulses", "N", "the pulse inputs, 0..15", Whole(0, 15, model.State().PulsesIn)},
         {"--dial", "DIGITS", "the digits the dial capture reports", Text(model.State().DialDigits)},
         {"--qbus-absent", "", "no QBus device on the bus", Flag(qbusAbsent)},
         {"--verbose", "", "log every line to stderr", Flag(verbose)},
     };
-    if (const int rc = ReadOptions("tester", "The tester box with instruments on its channels, on a pseudo-terminal.", options, argc, argv);
+    if (const int rc = ReadOptions("tester",
+                                   "The tester box with instruments on its channels, on a pseudo-terminal.\n"
+                                   "Lines on stdin while it runs: state | set digital|pulses|wiring|reset-ms|delay VALUE |\n"
+                                   "fault CMD=KIND... | fault clear; each is answered with one line on stdout.",
+                                   options, argc, argv);
         rc >= 0)
         return rc;
     if (qbusAbsent) model.State().QConnected = false;
@@ -106,6 +192,27 @@ int RunTester(int argc, char** argv) {
         model.OnLine = [](int channel, const std::string& line) { std::fprintf(stderr, "tester[%d] < %s\n", channel, line.c_str()); };
     std::printf("%s\n", (link.empty() ? pty.Path() : link).c_str());
     std::fflush(stdout);
+    // The control channel: one command per line on stdin, one answer per line on stdout.
+    std::string pending;
+    QSocketNotifier control(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&control, &QSocketNotifier::activated, [&] {
+        char buffer[512];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n <= 0) {
+            control.setEnabled(false);  // no controller (or it went): the box runs on
+            return;
+        }
+        pending.append(buffer, static_cast<std::size_t>(n));
+        for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
+            std::string line = pending.substr(0, nl);
+            pending.erase(0, nl + 1);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.empty()) continue;
+            std::printf("%s\n", Control(model, line).c_str());
+            std::fflush(stdout);
+        }
+        if (pending.size() > 4096) pending.clear();
+    });
     return QCoreApplication::exec();
 }
 

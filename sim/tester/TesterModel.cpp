@@ -103,12 +103,12 @@ std::vector<std::string> TTesterModel::Answer(const std::string& l, int& extraDe
         s.Channel = l[2] - '0';
         return ok("#ROK");
     }
-    if (head == "#C?") return {std::to_string(s.DigitalIn ? 1 : 0)};
+    if (head == "#C?") return {std::to_string(s.Wiring.DigitalIn(s.DigitalIn, s.DigitalOut, s.Power))};
     if (head == "#C") {
         s.DigitalOut = l[2] - '0';
         return ok("#COK");
     }
-    if (head == "#P?") return {std::to_string(s.PulsesIn & 15)};
+    if (head == "#P?") return {std::to_string(s.Wiring.PulsesIn(s.PulsesIn & 15, s.PulseOut, s.Power))};
     if (head == "#P") {
         s.PulseOut = HexValue(l, 2, 1);
         return ok("#POK");
@@ -209,6 +209,7 @@ std::vector<std::string> TTesterModel::Answer(const std::string& l, int& extraDe
         fresh.ResetMs = s.ResetMs;
         fresh.DigitalIn = s.DigitalIn;
         fresh.PulsesIn = s.PulsesIn;
+        fresh.Wiring = s.Wiring;
         fresh.QConnected = s.QConnected;
         fresh.DialDigits = s.DialDigits;
         s = fresh;
@@ -223,7 +224,7 @@ std::vector<std::string> TTesterModel::Answer(const std::string& l, int& extraDe
 
 namespace {
 // What each fault does, and its name on the command line.
-enum class TSpoil { Keep, Drop, Replace, Delay, Noise, Cut };
+enum class TSpoil { Keep, Drop, Replace, Delay, Noise, Cut, Text };
 struct TFaultRow {
     TFaultKind Kind;
     const char* Name;
@@ -240,6 +241,7 @@ constexpr TFaultRow kFaultRows[] = {
     {TFaultKind::ShortReply, "short", TSpoil::Cut, "\r\n"},
     {TFaultKind::UnknownPrompt, "unknown", TSpoil::Replace, "?>\r\n"},
     {TFaultKind::ErrorPrompt, "error", TSpoil::Replace, "!>\r\n"},
+    {TFaultKind::Text, "text", TSpoil::Text, "\r\n"},
 };
 const TFaultRow& RowOf(TFaultKind kind) {
     for (const TFaultRow& row : kFaultRows)
@@ -266,6 +268,11 @@ TOutputs TTesterModel::Spoil(std::map<Key, TFault>& faults, const Key& key, TOut
     const TFault fault = it->second;
     const TFaultRow& row = RowOf(fault.Kind);
     if (row.Spoil == TSpoil::Keep) return reply;
+    // Sound replies first, when the fault is for the k-th one.
+    if (it->second.After > 0) {
+        --it->second.After;
+        return reply;
+    }
     if (it->second.Count > 0 && --it->second.Count == 0) faults.erase(it);
     const int delay = reply.front().DelayMs;
     switch (row.Spoil) {
@@ -288,6 +295,8 @@ TOutputs TTesterModel::Spoil(std::map<Key, TFault>& faults, const Key& key, TOut
             }
             return {TOutput{delay, noise + row.Line}};
         }
+        case TSpoil::Text:
+            return {TOutput{delay, fault.Text + row.Line}};
         case TSpoil::Cut: {
             std::string all;
             for (const TOutput& o : reply) all += o.Bytes;
@@ -313,7 +322,8 @@ TOutputs TTesterModel::Line(const std::string& line) {
     lines_.push_back(line);
     int extra = 0;
     std::vector<std::string> replies = Answer(line, extra);
-    return Spoil(faults_, Head(line), Reply(replies, state_.ReplyDelayMs + extra));
+    // A fault for the exact line goes before the one for its head.
+    return Spoil(faults_, faults_.count(line) ? line : Head(line), Reply(replies, state_.ReplyDelayMs + extra));
 }
 
 TOutputs TTesterModel::Locked(std::string_view data) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/DeviceHost.h"
+#include "tester/Wiring.h"
 
 namespace lumora::sim {
 
@@ -41,12 +42,15 @@ enum class TFaultKind {
     ShortReply,     // its first line cut in half but ended (a cut identity), the rest as it was
     UnknownPrompt,  // "?>" instead: the instrument's "unknown command" prompt
     ErrorPrompt,    // "!>" instead: the instrument's error prompt
+    Text,           // the fault's Text as the one line answered instead
 };
 
 struct TFault {
     TFaultKind Kind = TFaultKind::None;
     int DelayMs = 1500;  // for a late reply: past the port's usual second
     int Count = 0;       // replies it spoils; 0: every one
+    std::string Text{};  // for Text: the one line answered instead
+    int After = 0;       // sound replies before the first spoiled one (the k-th reply: k - 1)
 };
 
 // The name a fault kind goes by on the command line ("none", "wrong", "late", ...).
@@ -60,9 +64,10 @@ struct TTesterState {
     int ResetMs = 50;
     int Channel = 0;
     bool Locked = false;  // the line belongs to the programmer
-    int DigitalIn = 0;    // "#C?"
+    TWiring Wiring;       // the device under test between the outputs and the inputs
+    int DigitalIn = 0;    // "#C?" without a wiring that drives it
     int DigitalOut = 0;   // "#C" + 0/1
-    int PulsesIn = 0;     // "#P?", 0..15
+    int PulsesIn = 0;     // "#P?", 0..15, without a wiring that drives it
     int PulseOut = 0;     // "#P" + hex digit
     int Analog = 0;       // "#A" + 0..2
     int Voltage = 0;      // "#V" + 0..5
@@ -99,7 +104,8 @@ public:
     void AttachProgrammer(TDeviceModel* programmer) { programmer_ = programmer; }
     // Faults per command, named by the command's head: "#R", "#R0", "#C?", "#C", "#P?", "#P",
     // "#A", "#V", "#M", "#B", "#G", "#I", "#U", "#Z", "#Q?", "#QR0", "#Q", "#DS", "#DD?", "#DE",
-    // "#L1", "#UNLOCK_TESTER", "*RST", "#TEMP?", "#WER?", "*IDN?" (the tester's own).
+    // "#L1", "#UNLOCK_TESTER", "*RST", "#TEMP?", "#WER?", "*IDN?" (the tester's own), or by one
+    // exact line ("#Z21", "#G124"), which goes before its head.
     void SetFault(const std::string& command, TFault fault) { faults_[command] = fault; }
     // Faults of the instrument on a channel (1..9), on what it answers to the lines routed to it;
     // the count is of its replies.

@@ -192,6 +192,13 @@ QButtonGroup* RadioGroup(QWidget* parent, const AnsiString& caption, std::initia
     return group;
 }
 
+QRadioButton* RadioButton(QWidget* parent, const AnsiString& caption, int left, int top, int width, const char* name) {
+    auto* r = new QRadioButton(caption.ToQString(), parent);
+    r->setGeometry(left, top, width, 17);
+    Name(r, name);
+    return r;
+}
+
 QSpinBox* SpinEdit(QWidget* parent, int left, int top, int width, int minValue, int maxValue, const char* name) {
     auto* s = new QSpinBox(parent);
     s->setGeometry(left, top, width, 22);

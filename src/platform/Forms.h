@@ -22,6 +22,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QRadioButton;
 class QSpinBox;
 class QTabWidget;
 class QWidget;
@@ -80,6 +81,8 @@ QGroupBox* GroupBox(QWidget* parent, const AnsiString& caption, int left, int to
 // A group box of radio buttons in one column; the group's id is the item's index.
 QButtonGroup* RadioGroup(QWidget* parent, const AnsiString& caption, std::initializer_list<AnsiString> items, int left,
                          int top, int width, int height, const char* name);
+// A radio button standing on its own; siblings under the same parent exclude each other.
+QRadioButton* RadioButton(QWidget* parent, const AnsiString& caption, int left, int top, int width, const char* name);
 QSpinBox* SpinEdit(QWidget* parent, int left, int top, int width, int minValue, int maxValue, const char* name);
 QPlainTextEdit* Memo(QWidget* parent, int left, int top, int width, int height, bool readOnly, const char* name);
 // Only the characters the handler lets through reach the edit (typed or pasted).

@@ -225,19 +225,22 @@ long TLineCom::Receive() {
 }
 
 AnsiString TLineCom::ReadLine() {
-    if (FCharMode) return AnsiString();
+    if (FCharMode || !WaitLine(FTimeOut)) return AnsiString();
+    AnsiString line = std::move(lines_.front());
+    lines_.pop_front();
+    return line;
+}
+
+bool TLineCom::WaitLine(int ms) {
+    if (FCharMode) return false;
     const auto start = TickCount64();
     const auto queued = [this] { return !lines_.empty() || !device_.IsOpen(); };
     bool deviceWoke = false;
     for (;;) {
-        if (!lines_.empty()) {
-            AnsiString line = std::move(lines_.front());
-            lines_.pop_front();
-            return line;
-        }
+        if (!lines_.empty()) return true;
         // A device that has gone away sends nothing more: no point waiting for it.
-        const std::int64_t left = FTimeOut - (TickCount64() - start);
-        if (left <= 0 || !device_.IsOpen() || device_.Gone()) return AnsiString();
+        const std::int64_t left = ms - (TickCount64() - start);
+        if (left <= 0 || !device_.IsOpen() || device_.Gone()) return false;
         if (busy_ || FCharMode) {
             // Called from a line handler (or one switched to character mode): the pass in
             // progress is our caller's, so wait for the timer's next one as before.

@@ -89,6 +89,8 @@ public:
 
     // Lines.
     AnsiString ReadLine();
+    // Waits until a line is queued (true) or `ms` have passed (false); takes nothing.
+    bool WaitLine(int ms);
     int WriteLine(const AnsiString& text);
     bool WriteLineChar(const char* buffer, int len);
     AnsiString WriteReadLine(const AnsiString& text);

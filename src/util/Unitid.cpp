@@ -45,8 +45,11 @@ TUnitID* TUnitID::ReadID(TLineCom* port) {
     const AnsiString reply = port->WriteReadLine("*IDN?");
     if (reply.IsEmpty() || reply.Pos("?>") > 0 || reply.Pos("!>") > 0) return this;
     Split(reply);
-    // Instruments with a prompt send it after the answer.
-    if (port->GetLineToRead() > 0) port->ReadLine();
+    // Instruments with a prompt send it after the answer. The answer is taken as soon as it is
+    // complete, so the prompt may still be on the line: it is given the time its few characters
+    // take (and a little more), as the port's reception tick used to give it.
+    const int promptMs = 4 * 10 * 1000 / (port->BaudRate() > 0 ? port->BaudRate() : 9600) + 5;
+    if (port->GetLineToRead() > 0 || port->WaitLine(promptMs)) port->ReadLine();
     return this;
 }
 

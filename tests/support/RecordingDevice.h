@@ -35,6 +35,19 @@ public:
     }
     const std::vector<TDrawn>& Drawn() const { return drawn_; }
     int Pages() const { return page_; }
+    // Every text, in the order drawn.
+    std::vector<TDrawn> TextItems() const {
+        std::vector<TDrawn> out;
+        for (const auto& d : drawn_)
+            if (d.kind == TDrawn::Text) out.push_back(d);
+        return out;
+    }
+    // The texts joined by "|".
+    std::string Joined() const {
+        std::string out;
+        for (const auto& d : TextItems()) out += (out.empty() ? "" : "|") + d.text;
+        return out;
+    }
     std::vector<TDrawn> Texts(const std::string& text) const {
         std::vector<TDrawn> out;
         for (const auto& d : drawn_)

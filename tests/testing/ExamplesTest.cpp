@@ -2,10 +2,17 @@
 // tester.
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
 #include "StepFixture.h"
 #include "TestSupport.h"
+#include "database/DBTest.h"
+#include "platform/Database.h"
 #include "platform/Palette.h"
 #include "testing/TestBox.h"
+#include "util/Unitid.h"
 
 using namespace lumora;
 using namespace lumora::test;
@@ -27,6 +34,106 @@ TEST_F(ExamplesTest, BaseStepsProjectRunsAndPasses) {
     // Base steps stand for entries of the report: they say nothing to the tester.
     EXPECT_EQ(host.Received(), "");
     EXPECT_TRUE(ScriptedPrompt().History().empty());
+}
+
+// The sample of every tester step, run by the sequencer against the lumora-sim program with a
+// unit wired as `wiring`.
+class TesterStepsProject : public ::testing::Test {
+protected:
+    void Start(const char* wiring) {
+        sim.start(LUMORA_SIM_PROGRAM, {"tester", "--link", dir.filePath("tester"), "--wiring", wiring, "--reset-ms",
+                                       "5", "--instrument", "2=SIMTRON,M45,123456,1.7"});
+        ASSERT_TRUE(sim.waitForStarted(5000));
+        ASSERT_TRUE(sim.waitForReadyRead(5000));
+        sim.readLine();
+        setenv("LUMORA_COM5", dir.filePath("tester").toLocal8Bit().constData(), 1);
+        port.SetTimeOut(300);
+        ASSERT_EQ(port.Open("COM5"), 1);
+        RegisterAll();
+        ASSERT_TRUE(box.Load(LUMORA_EXAMPLES "/tester-steps.kvt"));
+        ASSERT_EQ(box.Count(), 14);
+    }
+    void TearDown() override {
+        port.Close();
+        unsetenv("LUMORA_COM5");
+        sim.terminate();
+        sim.waitForFinished(5000);
+    }
+    // The steps that did not pass, by their code.
+    std::vector<int> Failed() {
+        std::vector<int> codes;
+        for (int i = 1; i <= box.Count(); ++i)
+            if (!box.Get(i)->OK()) codes.push_back(box.Get(i)->Identyfikator());
+        return codes;
+    }
+    std::string State() {
+        sim.write("state\n");
+        return sim.waitForReadyRead(5000) ? QString::fromUtf8(sim.readLine()).trimmed().toStdString() : "";
+    }
+
+    QTemporaryDir dir;
+    QProcess sim;
+    TLineCom port;
+    TTestBox box;
+};
+
+TEST_F(TesterStepsProject, EveryStepPassesOnAWellWiredUnit) {
+    Start("loopback,powered:0");
+    ASSERT_TRUE(box.Go(&port));
+    EXPECT_TRUE(box.OK());
+    EXPECT_EQ(Failed(), std::vector<int>{});
+    // What the run left the tester driving.
+    const std::string state = State();
+    for (const char* part : {"digital-out=1", "pulse-out=9", "analog=1", "voltage=2", "module=3 pin1=5 pin2=6", "bus=1",
+                             "generator=100,0,0,0", "load=0,50", "supply=120", "power=1,0,0,0,0,0,0,0"})
+        EXPECT_NE(state.find(part), std::string::npos) << part << " in " << state;
+    EXPECT_EQ(box.Get(12)->Identification()->FID(), "SIMTRON, M45, 123456, 1.7");
+
+    // The run's records go to the result database.
+    TTempCwd cwd;
+    TDatabase db;
+    db.SetDatabaseName("results");
+    db.SetConnectionString(("sqlite:" + cwd.File("results.db")).c_str());
+    box.SetNumerSeryjny("SN-1");
+    box.SetOracleWersja("A");
+    box.SetOracleTemplateNr(1);
+    TDBTest record;
+    record.SetDatabase(&db);
+    ASSERT_TRUE(box.CreateOracleTest(&record));
+    QSqlQuery q(db.Connection());
+    ASSERT_TRUE(q.exec("SELECT value_type, value_float, value_string FROM test_measurements ORDER BY measurement_no"));
+    std::vector<std::string> rows;
+    while (q.next())
+        rows.push_back(q.value(0).toString().toStdString() + ":" + q.value(1).toString().toStdString() +
+                       q.value(2).toString().toStdString());
+    ASSERT_EQ(rows.size(), 14u);
+    EXPECT_EQ(rows[0], "S:Poprawny");
+    EXPECT_EQ(rows[11], "F:1");  // the digital level read
+    EXPECT_EQ(rows[13], "F:9");  // the PWM level read
+}
+
+TEST(TesterStepsFileTest, EveryStepWritesBackTheKeysItRead) {
+    // Each step's own keys, in their order, are what the sample file holds: saved again, every
+    // step section comes back byte for byte.
+    RegisterAll();
+    QTemporaryDir dir;
+    TTestBox box;
+    ASSERT_TRUE(box.Load(LUMORA_EXAMPLES "/tester-steps.kvt"));
+    const QString copy = dir.filePath("copy.kvt");
+    ASSERT_TRUE(box.Save(AnsiString(copy.toStdString())));
+    QFile a(LUMORA_EXAMPLES "/tester-steps.kvt"), b(copy);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    const QByteArray original = a.readAll(), saved = b.readAll();
+    const auto steps = [](const QByteArray& text) { return text.mid(text.indexOf("[Measurement1]")); };
+    EXPECT_EQ(steps(saved).toStdString(), steps(original).toStdString());
+}
+
+TEST_F(TesterStepsProject, ABadUnitFailsExactlyItsInputSteps) {
+    Start("loopback,powered:0,stuck:0,pwm-offset:-2");
+    ASSERT_TRUE(box.Go(&port));  // the run goes on past failures: StopOnError is off
+    EXPECT_FALSE(box.OK());
+    EXPECT_EQ(Failed(), (std::vector<int>{114, 121}));
+    EXPECT_EQ(static_cast<TTest*>(box.Get(14))->ToAS(0, false), "Wynik=7");
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST_F(ProjectFileTest, ProjectAndTemplateFilesKeepTheirLayoutToTheByte) {
     EXPECT_EQ(box.Get(1)->NazwaPolska1(), "Napięcie"_ansi);
     EXPECT_TRUE(box.Get(1)->Result());  // a loaded project shows its last verdicts
     EXPECT_EQ(box.Get(1)->Identification()->Nazwa(), "SIMTRON");
-    EXPECT_EQ(box.Get(2)->Identyfikator(), 113);
+    EXPECT_EQ(box.Get(2)->Identyfikator(), 108);  // no class for the code: its keys are kept
     for (int i = 1; i <= 2; ++i) EXPECT_EQ(box.Get(i)->CurrentProjektPath(), A(dir.path() + "/"));
 
     // Saved again: the same bytes, the old file kept as the backup.

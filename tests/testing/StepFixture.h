@@ -6,11 +6,17 @@
 
 #include <QDialog>
 #include <QFile>
+#include <QFont>
+#include <QLineEdit>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "core/DeviceHost.h"
 #include "core/Pty.h"
 #include "serial/LineCom.h"
@@ -85,5 +91,26 @@ protected:
     sim::TDeviceHost host{model, pty};
     TLineCom port;
 };
+
+// A control of a shown editor by its object name (the property it edits).
+template <class W>
+W* Find(QDialog& form, const char* name) {
+    W* w = form.findChild<W*>(name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+// Opens the step's editor, lets `set` change its controls, clears the three descriptions (so the
+// step fills in its defaults) and confirms with Ok.
+inline void ConfirmEditor(TTest& step, const std::function<void(QDialog&)>& set) {
+    ScriptedPrompt().QueueModal([&](QDialog& form) {
+        set(form);
+        for (const char* name : {"TytulWyswietlany", "Description", "IndicatorName"})
+            Find<QLineEdit>(form, name)->clear();
+        Find<QPushButton>(form, "Ok")->click();
+    });
+    step.DisplayEdit();
+}
+
 
 }  // namespace lumora::test

@@ -419,13 +419,13 @@ TEST(StepKeysTest, SaveLoadRoundTripAndTheLoadDefaults) {
 TEST(StepKeysTest, AStepWhoseClassIsNotBuiltKeepsItsOwnKeys) {
     TIniFileSA ini("");
     const std::string section =
-        "[Measurement1]\r\nID=113\r\nModuleName=DigitalOut (C) 113\r\nWait=0\r\nCommand1=\r\nCommand2=\r\nCommand3=\r\n"
+        "[Measurement1]\r\nID=108\r\nModuleName=Tektronix (OSC) 108\r\nWait=0\r\nCommand1=\r\nCommand2=\r\nCommand3=\r\n"
         "Wait1=100\r\nWait2=100\r\nWait3=100\r\nGermanText1=\r\nGermanText2=\r\nEnglishText1=Out\r\nEnglishText2=\r\n"
         "PolishText1=\r\nPolishText2=\r\nTitleMessage=\r\nMessage=\r\nDisplayTitle=Out\r\nRSNumber=0\r\nPriority=0\r\n"
         "Result=1\r\nNoPrintMeasurement=1\r\nDescription=D\r\nIndicatorName=Tester\r\nSaveToOracle=1\r\n"
         "Unit_ID=noname, notyp, noS/N, noSoftware\r\nWartosc=1\r\nLevel=3\r\n";
     ini.SetText(section);
-    std::unique_ptr<TTest> t(TTest::CreateStep(113));
+    std::unique_ptr<TTest> t(TTest::CreateStep(108));
     t->Load(&ini, "Measurement1");
     TIniFileSA out("");
     t->Save(&out, "Measurement1");
