@@ -231,6 +231,17 @@ AnsiString TLineCom::ReadLine() {
     return line;
 }
 
+bool TLineCom::WaitData(int ms) {
+    if (FCharMode || !device_.IsOpen()) return false;
+    const auto arrived = [this] { return !lines_.empty() || !cutter_.Pending().empty(); };
+    if (!busy_) Receive();
+    if (arrived()) return true;
+    if (ms <= 0 || device_.Gone()) return false;
+    WaitFor(ms, !FQuickMode, busy_ ? -1 : device_.Handle(), arrived);
+    if (!busy_) Receive();
+    return arrived();
+}
+
 bool TLineCom::WaitLine(int ms) {
     if (FCharMode) return false;
     const auto start = TickCount64();

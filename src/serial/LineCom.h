@@ -91,6 +91,9 @@ public:
     AnsiString ReadLine();
     // Waits until a line is queued (true) or `ms` have passed (false); takes nothing.
     bool WaitLine(int ms);
+    // Waits until anything has come in — a line, or the start of one (true) — or `ms` have
+    // passed (false); takes nothing.
+    bool WaitData(int ms);
     int WriteLine(const AnsiString& text);
     bool WriteLineChar(const char* buffer, int len);
     AnsiString WriteReadLine(const AnsiString& text);

@@ -45,11 +45,14 @@ TUnitID* TUnitID::ReadID(TLineCom* port) {
     const AnsiString reply = port->WriteReadLine("*IDN?");
     if (reply.IsEmpty() || reply.Pos("?>") > 0 || reply.Pos("!>") > 0) return this;
     Split(reply);
-    // Instruments with a prompt send it after the answer. The answer is taken as soon as it is
-    // complete, so the prompt may still be on the line: it is given the time its few characters
-    // take (and a little more), as the port's reception tick used to give it.
-    const int promptMs = 4 * 10 * 1000 / (port->BaudRate() > 0 ? port->BaudRate() : 9600) + 5;
-    if (port->GetLineToRead() > 0 || port->WaitLine(promptMs)) port->ReadLine();
+    // Instruments with a prompt send it right after the answer. The answer is taken as soon as
+    // it is complete, so the prompt may still be on the line: when its first character comes
+    // within two characters' time, the rest of it is given its line time. An instrument without
+    // a prompt costs those two characters' time.
+    const double charMs = 10000.0 / (port->BaudRate() > 0 ? port->BaudRate() : 9600);
+    if (port->GetLineToRead() == 0 && port->WaitData(static_cast<int>(2 * charMs) + 1))
+        port->WaitLine(static_cast<int>(5 * charMs) + 2);
+    if (port->GetLineToRead() > 0) port->ReadLine();
     return this;
 }
 
