@@ -1,4 +1,5 @@
 // Fills the component palette with every unit's components.
+#include "avr/AvrIsp.h"
 #include "database/DBTest.h"
 #include "database/DBTestMeasurement.h"
 #include "database/DBTestTemplate.h"
@@ -13,12 +14,13 @@
 namespace lumora {
 
 void RegisterAll() {
-    // "Pelvane": serial, GPS, CRC and identification.
+    // "Pelvane": serial, GPS, CRC, identification and the AVR programmer.
     Com::Register();
     LineCom::Register();
     Gps_nmea::Register();
     Crc::Register();
     Unitid::Register();
+    AvrIsp::Register();
     // "Quorvel": the database records.
     DBTest::Register();
     DBTestMeasurement::Register();

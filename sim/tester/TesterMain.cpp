@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "avr910/Avr910Model.h"
 #include "core/DeviceHost.h"
 #include "core/Pty.h"
 #include "tester/TesterModel.h"
@@ -35,6 +36,9 @@ void Usage() {
         "  --fault CMD=KIND[:MS][*N]    KIND none|wrong|late|garbage|cut for the command head CMD\n"
         "                          (#R0, #C?, #G, *RST, ...); MS for late; N replies, 0 = all\n"
         "  --digital 0|1  --pulses N  --dial DIGITS  --qbus-absent\n"
+        "  --programmer PART       an AVR910 programmer with this chip (lumora-sim avr910\n"
+        "                          --help lists them) takes the line between #L1 and\n"
+        "                          #UNLOCK_TESTER\n"
         "  --verbose               log every line to stderr\n");
 }
 
@@ -67,6 +71,7 @@ bool ParseFault(const std::string& text, std::string& head, TFault& fault) {
 int RunTester(int argc, char** argv) {
     TTesterModel model;
     std::vector<std::unique_ptr<TIdnInstrument>> instruments;
+    std::unique_ptr<TAvr910Model> programmer;
     std::string link;
     bool verbose = false;
     for (int i = 0; i < argc; ++i) {
@@ -86,7 +91,16 @@ int RunTester(int argc, char** argv) {
         else if (a == "--dial") model.State().DialDigits = value();
         else if (a == "--qbus-absent") model.State().QConnected = false;
         else if (a == "--verbose") verbose = true;
-        else if (a == "--instrument" || a == "--prompt-instrument") {
+        else if (a == "--programmer") {
+            const std::string v = value();
+            const TAvrPart* part = FindAvrPart(v);
+            if (!part) {
+                std::fprintf(stderr, "lumora-sim tester: unknown programmer part '%s'\n", v.c_str());
+                return 2;
+            }
+            programmer = std::make_unique<TAvr910Model>(*part);
+            model.AttachProgrammer(programmer.get());
+        } else if (a == "--instrument" || a == "--prompt-instrument") {
             const std::string v = value();
             const auto eq = v.find('=');
             const int ch = eq == 1 ? v[0] - '0' : 0;

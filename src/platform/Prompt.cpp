@@ -21,13 +21,17 @@ class TQtPrompt : public TPrompt {
 public:
     int MessageBox(const AnsiString& text, const AnsiString& caption, int buttons) override {
         QMessageBox::StandardButtons set = QMessageBox::Ok;
-        switch (buttons) {
+        switch (buttons & mbButtonsMask) {
             case mbOKCancel: set = QMessageBox::Ok | QMessageBox::Cancel; break;
             case mbYesNoCancel: set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
             case mbYesNo: set = QMessageBox::Yes | QMessageBox::No; break;
             default: break;
         }
-        QMessageBox box(QMessageBox::NoIcon, caption.ToQString(), text.ToQString(), set, QApplication::activeWindow());
+        const QMessageBox::Icon icon = (buttons & mbIconError) ? QMessageBox::Critical
+                                       : (buttons & mbIconInformation) ? QMessageBox::Information
+                                                                       : QMessageBox::NoIcon;
+        QMessageBox box(icon, caption.ToQString(), text.ToQString(), set, QApplication::activeWindow());
+        if (buttons & mbTopMost) box.setWindowFlag(Qt::WindowStaysOnTopHint);
         switch (box.exec()) {
             case QMessageBox::Ok: return mrOk;
             case QMessageBox::Yes: return mrYes;
@@ -57,19 +61,19 @@ private:
     }
 };
 
-// Dialogs need a person at a screen: a widget application on a real display.
-bool CanShowDialogs() {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
-    const QString p = QGuiApplication::platformName();
-    return p != "offscreen" && p != "minimal";
-}
-
 std::unique_ptr<TPrompt>& Installed() {
     static std::unique_ptr<TPrompt> prompt;
     return prompt;
 }
 
 }  // namespace
+
+// Dialogs need a person at a screen: a widget application on a real display.
+bool CanShowDialogs() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+    const QString p = QGuiApplication::platformName();
+    return p != "offscreen" && p != "minimal";
+}
 
 TPrompt& Prompt() {
     auto& p = Installed();
@@ -104,13 +108,14 @@ std::vector<AnsiString> TScriptedPrompt::Messages() const {
 }
 
 int TScriptedPrompt::MessageBox(const AnsiString& text, const AnsiString& caption, int buttons) {
-    history_.push_back({Shown::Message, text, caption});
+    history_.push_back({Shown::Message, text, caption, buttons});
     if (!messageAnswers_.empty()) {
         const int r = messageAnswers_.front();
         messageAnswers_.pop_front();
         return r;
     }
-    return (buttons == mbYesNo || buttons == mbYesNoCancel) ? mrYes : mrOk;
+    const int set = buttons & mbButtonsMask;
+    return (set == mbYesNo || set == mbYesNoCancel) ? mrYes : mrOk;
 }
 
 bool TScriptedPrompt::InputQuery(const AnsiString& caption, const AnsiString& prompt, AnsiString& value) {

@@ -14,6 +14,9 @@ namespace lumora {
 
 // Button sets and results, numbered as the original message boxes numbered them.
 enum TMsgButtons { mbOK = 0, mbOKCancel = 1, mbYesNoCancel = 3, mbYesNo = 4 };
+// Icon and placement flags or-ed into a message box's buttons (the values the original boxes used).
+inline constexpr int mbIconError = 0x10, mbIconInformation = 0x40, mbTopMost = 0x40000;
+inline constexpr int mbButtonsMask = 0x0F;
 enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
 
 struct TFileDialogOptions {
@@ -36,6 +39,8 @@ public:
 };
 
 TPrompt& Prompt();
+// Whether dialogs can be shown to a person: a widget application on a real display.
+bool CanShowDialogs();
 // Installs a prompt; returns the previous one. Passing nothing restores the default.
 std::unique_ptr<TPrompt> SetPrompt(std::unique_ptr<TPrompt> prompt);
 
@@ -53,6 +58,7 @@ public:
         enum Kind { Message, Input, OpenFile, SaveFile } kind;
         AnsiString text;     // message text, input prompt, or dialog filter
         AnsiString caption;
+        int flags = 0;       // a message box's buttons and flags
     };
 
     void QueueMessageAnswer(int result) { messageAnswers_.push_back(result); }
