@@ -27,8 +27,8 @@ namespace lumora::sim {
 namespace {
 
 int signalPipe[2] = {-1, -1};
-void OnSignal(int) {
-    const char c = 1;
+void OnSignal(int sig) {
+    const char c = sig == SIGUSR1 ? 2 : 1;
     [[maybe_unused]] auto n = ::write(signalPipe[1], &c, 1);
 }
 
@@ -145,7 +145,8 @@ void Usage() {
         "  --slow N           chip write times N times longer\n"
         "  --identity TEXT    the answer to 'S' (\"AVR ISP\")\n"
         "  --verbose          log every exchange to stderr\n"
-        "At the end it prints the bytes each way and their line-time floor to stderr.\n");
+        "At the end, and on SIGUSR1, it prints the bytes each way so far and their line-time\n"
+        "floor (line time of every byte plus the chip's waits) to stderr.\n");
 }
 
 std::string Hex(const std::string& bytes) {
@@ -235,10 +236,22 @@ int RunAvr910(int argc, char** argv) {
     std::fflush(stdout);
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return 1;
+    const auto report = [&host, &model] {
+        const TLineCount& c = host.Count();
+        std::fprintf(stderr, "avr910: bytes_in=%ld bytes_out=%ld floor_us=%.0f noise=%ld\n", c.In, c.Out, c.FloorUs, model.NoiseBytes());
+        std::fflush(stderr);
+    };
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
+    std::signal(SIGUSR1, OnSignal);
     QSocketNotifier quit(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&quit, &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
+    QObject::connect(&quit, &QSocketNotifier::activated, [&report] {
+        char c = 0;
+        if (::read(signalPipe[0], &c, 1) == 1 && c == 2)
+            report();
+        else
+            QCoreApplication::quit();
+    });
     std::size_t logged = 0;
     QTimer logTimer;
     if (verbose) {
@@ -249,8 +262,7 @@ int RunAvr910(int argc, char** argv) {
         logTimer.start(100);
     }
     const int rc = QCoreApplication::exec();
-    const TLineCount& c = host.Count();
-    std::fprintf(stderr, "avr910: bytes_in=%ld bytes_out=%ld floor_us=%.0f noise=%ld\n", c.In, c.Out, c.FloorUs, model.NoiseBytes());
+    report();
     return rc;
 }
 
