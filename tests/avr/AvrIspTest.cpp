@@ -337,6 +337,39 @@ TEST_F(AvrBench, ProgramReportsAPortThatDoesNotOpen) {
     pty.MapToCom(5);
 }
 
+TEST_F(AvrBench, ProgramWithoutAProgrammerSearchesAndSaysSo) {
+    Start("ATMEGA8", nullptr, false);
+    for (int n = 1; n <= 8; ++n) setenv(("LUMORA_COM" + std::to_string(n)).c_str(), "/nonexistent/tty", 1);
+    isp.InitProgramator(&line);
+    ScriptedPrompt().ClearHistory();
+    EXPECT_EQ(isp.Program(), eProgrammerNotFound);
+    ASSERT_EQ(ScriptedPrompt().Messages().size(), 1u);
+    EXPECT_EQ(ScriptedPrompt().Messages()[0], "Nieznaleziono programatora.");
+    for (int n = 1; n <= 8; ++n) unsetenv(("LUMORA_COM" + std::to_string(n)).c_str());
+}
+
+TEST_F(AvrBench, AStoredFactorOfZeroStillWaitsOnce) {
+    Start("ATMEGA8");
+    isp.SetRSTimeOut(0);
+    isp.SetRSProgTimeOut(-3);
+    isp.GetFlash()[1] = 0x12;
+    EXPECT_EQ(isp.ProgFlash(true, true), 0);
+    EXPECT_EQ(isp.ReadLockFuse(), 0);
+}
+
+// Chip write times are waited for within the attempts: a page write far slower than they allow
+// is a missing acknowledgement.
+TEST_F(AvrBench, SlowWritesWithinAndBeyondTheWait) {
+    Start("ATMEGA8");
+    model->WriteTimes = true;
+    model->Chip().SlowFactor = 40;  // 180 ms a page: within 30 reads of 50 ms
+    isp.GetFlash()[1] = 0x12;
+    EXPECT_EQ(isp.ProgFlash(true, true), 0);
+    model->Chip().Erase();
+    model->Chip().SlowFactor = 1000;  // 4.5 s a page
+    EXPECT_EQ(isp.ProgFlash(true, true), eNoAck);
+}
+
 TEST_F(AvrBench, ForgetsALinkThatIsDestroyed) {
     Start("ATMEGA8", nullptr, false);
     auto other = std::make_unique<TLineCom>();

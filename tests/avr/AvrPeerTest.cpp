@@ -161,5 +161,16 @@ TEST(AvrTesterHandOver, ProgramsBehindTheTester) {
     unsetenv("LUMORA_COM6");
 }
 
+TEST(AvrSimProgram, BadOptionsAreRefused) {
+    const QStringList bad[] = {{"avr910", "--part", "m9"}, {"avr910", "--signature", "1E94"}, {"avr910", "--nope"},
+                               {"tester", "--programmer", "attiny13"}};
+    for (const QStringList& args : bad) {
+        QProcess sim;
+        sim.start(LUMORA_SIM_PROGRAM, args);
+        ASSERT_TRUE(sim.waitForFinished(5000));
+        EXPECT_EQ(sim.exitCode(), 2) << args.join(' ').toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace lumora::test
