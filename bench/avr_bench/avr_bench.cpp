@@ -8,7 +8,10 @@
 //   avrdude_ratio_<dev>       session / avrdude
 //   unpaced_program_verify_atmega64   the same job with no line pacing (chip write times kept)
 //   hex_load_64k, intelhex_load_64k   a 64 KiB image from HEX (ours; python3-intelhex in-process)
-// Usage: avr_bench [--quick]   (--quick: ATMEGA8 only, no avrdude)
+//   unpaced_no_write_times_program_verify_atmega64   the same without the chip's write times
+//   line_round_trip           one 'R' exchange through the line port, unpaced (this machine's latency)
+// Usage: avr_bench [--quick | --unpaced]   (--quick: ATMEGA8 only, no avrdude; --unpaced: the
+// unpaced figures only)
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -32,10 +35,11 @@ namespace {
 struct TSim {
     QProcess process;
     QString link;
-    bool Start(const QString& dir, const char* part, bool paced) {
+    bool Start(const QString& dir, const char* part, bool paced, bool instant = false) {
         link = dir + "/avr910";
         QStringList args{"avr910", "--link", link, "--part", part, "--baud", "38400"};
         if (paced) args << "--paced";
+        if (instant) args << "--instant";
         process.start(LUMORA_SIM_PROGRAM, args);
         if (!process.waitForStarted(5000) || !process.waitForReadyRead(5000)) return false;
         process.readLine();
@@ -102,16 +106,15 @@ void Print(const std::string& name, double value, const char* unit) { std::print
 
 // One job: handshake, then the full flash with verification. Seconds of the job and of the whole.
 bool RunOurs(const QString& dir, const char* part, const char* processor, bool paced, const AnsiString& image, double& job,
-             double& session, double& floor) {
+             double& session, double& floor, bool instant = false) {
     TSim sim;
-    if (!sim.Start(dir, part, paced)) return false;
+    if (!sim.Start(dir, part, paced, instant)) return false;
     setenv("LUMORA_COM7", sim.link.toLocal8Bit().constData(), 1);
     QElapsedTimer all;
     all.start();
     TLineCom line;
     line.SetFNazwa("COM7");
     line.SetFBaudRate(38400);
-    if (getenv("QUICK")) line.SetQuickMode(true);
     TAvrIsp isp;
     isp.SetProcesor(processor);
     isp.GetFlash() = image;
@@ -123,7 +126,7 @@ bool RunOurs(const QString& dir, const char* part, const char* processor, bool p
     job = t.nsecsElapsed() / 1e9;
     const double after = sim.Floor();
     isp.CloseProgramator();
-    session = all.nsecsElapsed() / 1e9 - (after >= 0 ? 0 : 0);
+    session = all.nsecsElapsed() / 1e9;
     floor = (after - before) / 1e6;
     sim.Stop();
     if (!ok) std::fprintf(stderr, "avr_bench: %s failed: %s\n", processor, isp.GetErrorName().ToUtf8().c_str());
@@ -151,29 +154,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     const bool unpacedOnly = argc > 1 && std::strcmp(argv[1], "--unpaced") == 0;
-    if (argc > 1 && std::strcmp(argv[1], "--raw") == 0) {
-        TSim sim;
-        sim.Start(QDir::tempPath(), "m64", false);
-        setenv("LUMORA_COM7", sim.link.toLocal8Bit().constData(), 1);
-        for (bool quickMode : {false, true}) {
-            TLineCom line;
-            line.SetFNazwa("COM7");
-            line.SetFBaudRate(38400);
-            line.Open();
-            line.SetCharMode(true);
-            line.SetQuickMode(quickMode);
-            QElapsedTimer t;
-            t.start();
-            char buf[2];
-            for (int i = 0; i < 5000; ++i) {
-                line.WriteChar("R", 1);
-                line.ReadChar(buf, 2, true);
-            }
-            Print(quickMode ? "raw_exchange_quick" : "raw_exchange", t.nsecsElapsed() / 1e3 / 5000, "us");
-        }
-        sim.Stop();
-        return 0;
-    }
     QTemporaryDir dir;
     setenv("LUMORA_CONFIG_DIR", dir.path().toLocal8Bit().constData(), 1);
 
@@ -207,10 +187,35 @@ int main(int argc, char** argv) {
     }
 
     {
+        // One 'R' exchange through the line port with the unpaced simulator: what every exchange
+        // costs on this machine beyond its line time.
+        TSim sim;
+        sim.Start(dir.path(), "m64", false);
+        setenv("LUMORA_COM7", sim.link.toLocal8Bit().constData(), 1);
+        TLineCom line;
+        line.SetFNazwa("COM7");
+        line.SetFBaudRate(38400);
+        line.Open();
+        line.SetCharMode(true);
+        QElapsedTimer t;
+        t.start();
+        char buf[2];
+        const int n = 5000;
+        for (int i = 0; i < n; ++i) {
+            line.WriteChar("R", 1);
+            line.ReadChar(buf, 2, true);
+        }
+        Print("line_round_trip", t.nsecsElapsed() / 1e3 / n, "us");
+        line.Close();
+        sim.Stop();
+    }
+    {
         const AnsiString image = RandomImage(65536, 9);
         double job = 0, session = 0, floor = 0;
         if (!RunOurs(dir.path(), "m64", "ATMEGA64", false, image, job, session, floor)) return 1;
         Print("unpaced_program_verify_atmega64", job, "s");
+        if (!RunOurs(dir.path(), "m64", "ATMEGA64", false, image, job, session, floor, true)) return 1;
+        Print("unpaced_no_write_times_program_verify_atmega64", job, "s");
     }
 
     // HEX load of a 64 KiB image.
