@@ -204,18 +204,60 @@ TEST_F(AvrBench, HighFuseKeepsSpiEnableSet) {
     EXPECT_EQ(model->Chip().HighFuse, 0xC9);  // the chip keeps SPI enable programmed
 }
 
-TEST_F(AvrBench, FuseVerificationNamesTheByte) {
+// Each byte that reads back otherwise is named by its own code; the first one found wins.
+TEST_F(AvrBench, LockAndFuseVerificationNamesTheByte) {
+    const struct {
+        const char* Name;
+        int Lock, Fuse, High, Ext;  // what the chip holds; the images hold FC 62 B9 FD
+        int Code;
+    } cases[] = {
+        {"all equal", 0xFC, 0x62, 0x99, 0xFD, 0},
+        {"fuse", 0xFC, 0x63, 0x99, 0xFD, eFuseVerify},
+        {"high fuse", 0xFC, 0x62, 0x98, 0xFD, eHighFuseVerify},
+        {"extended fuse", 0xFC, 0x62, 0x99, 0xF5, eExtFuseVerify},
+        {"lock", 0xF0, 0x62, 0x99, 0xFD, eLockVerify},
+        {"fuse before lock", 0xF0, 0x63, 0x99, 0xFD, eFuseVerify},
+    };
     Start("ATMEGA169");
-    model->Chip().ExtFuse = 0xF0;  // bits beyond the fuse's four read as 1 anyway
-    model->Chip().Fuse = 0x62;
-    model->Chip().HighFuse = 0x99;
-    isp.PutFuseBuf(0x62);
-    isp.PutHighFuseBuf(0xB9);
-    isp.PutExtFuseBuf(0xFD);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        sim::TAvrChip& chip = model->Chip();
+        chip.Lock = static_cast<std::uint8_t>(c.Lock);
+        chip.Fuse = static_cast<std::uint8_t>(c.Fuse);
+        chip.HighFuse = static_cast<std::uint8_t>(c.High);
+        chip.ExtFuse = static_cast<std::uint8_t>(c.Ext);
+        isp.PutLockBuf(0xFC);
+        isp.PutFuseBuf(0x62);
+        isp.PutHighFuseBuf(0xB9);
+        isp.PutExtFuseBuf(0xFD);
+        EXPECT_EQ(isp.VerifyLockFuse(), c.Code);
+        EXPECT_FALSE(model->InProgrammingMode());
+    }
+}
+
+TEST_F(AvrBench, At90s4433ComparesLockAndFuseEach) {
+    Start("AT90S4433");
+    model->Chip().Lock = 0xF9;
     isp.PutLockBuf(0xFF);
-    EXPECT_EQ(isp.VerifyLockFuse(), eExtFuseVerify);
-    isp.PutFuseBuf(0x63);
+    isp.PutFuseBuf(0xDA);  // SPI enable shows as programmed on the chip; compared with bit 5 set
+    EXPECT_EQ(isp.VerifyLockFuse(), eLockVerify);
+    isp.PutLockBuf(0xF9);
+    EXPECT_EQ(isp.VerifyLockFuse(), 0);
+    isp.PutFuseBuf(0xDB);
     EXPECT_EQ(isp.VerifyLockFuse(), eFuseVerify);
+}
+
+TEST_F(AvrBench, UnknownSignatureAndUnknownDevice) {
+    Start("ATMEGA8");
+    model->Chip().Signature = {0x1E, 0x90, 0x01};
+    EXPECT_EQ(isp.ReadProcesor(), "");
+    EXPECT_EQ(isp.LastError(), eUnknownChip);
+    model->Chip().Signature = {0x1E, 0x97, 0x02};  // a real ATmega128
+    EXPECT_EQ(isp.ReadProcesor(), "ATMEGA128");
+    isp.SetProcesor("XYZ");
+    EXPECT_EQ(isp.ReadFlash(), eNoProcessor);
+    EXPECT_EQ(isp.ChipErase(), eNoProcessor);
+    EXPECT_EQ(isp.GetErrorName(), "Nie wybrano procesora");
 }
 
 TEST_F(AvrBench, LockedAt90s2313ReadsAsLockedAndRefusesRoutines) {
