@@ -88,6 +88,26 @@ int TAvrIsp::LeaveProgramming() {
 
 // ---- flash -----------------------------------------------------------------------------------
 
+// One read of a transfer loop: the command byte, then its reply of n bytes. The text family
+// sends it as a text and waits for whatever comes (1 ms after each empty read); the others send
+// the byte, let window messages through and wait for exactly n bytes.
+AnsiString TAvrIsp::ReadUnit(const TAvrDevice& d, char command, int n, int position, int attempts) {
+    if (IsText(d)) {
+        Send(AnsiString(command));
+        AnsiString r;
+        for (int i = 0; i < attempts && r.IsEmpty() && GetIsOpen(); ++i) {
+            r = LinkRead(n, false);
+            ProgressAt(position);
+            if (r.IsEmpty()) Delay(1);
+        }
+        return r;
+    }
+    SendChar(command);
+    ProgressAt(position);
+    Pump();
+    return ReadReply(n, attempts, true, true, 0);
+}
+
 // Reads (or verifies against the image) the words of positions begin..end, the programmer's
 // address already set. A verification failure is reported with its position.
 int TAvrIsp::FlashWordLoop(const TAvrDevice& d, int begin, int end, bool verify, bool viaRet) {
@@ -95,20 +115,7 @@ int TAvrIsp::FlashWordLoop(const TAvrDevice& d, int begin, int end, bool verify,
     const int attempts = d.Family == TAvrFamily::MegaPaged ? Attempts(FRSProgTimeOut, 30) : Attempts(FRSTimeOut, 30);
     const auto fail = [&](int code) { return viaRet ? Ret(code) : Err(code); };
     for (int p = begin; p <= end; p += 2) {
-        AnsiString r;
-        if (text) {
-            Send(AnsiString(avr910::kReadWord));
-            for (int i = 0; i < attempts && r.IsEmpty() && GetIsOpen(); ++i) {
-                r = LinkRead(2, false);
-                ProgressAt(p);
-                if (r.IsEmpty()) Delay(1);
-            }
-        } else {
-            SendChar(avr910::kReadWord);
-            ProgressAt(p);
-            Pump();
-            r = ReadReply(2, attempts, true, true, 0);
-        }
+        const AnsiString r = ReadUnit(d, avr910::kReadWord, 2, p, attempts);
         if (r.Length() < 2) {
             Err(eNoData);
             break;
@@ -274,20 +281,7 @@ int TAvrIsp::EepromByteLoop(const TAvrDevice& d, int begin, int end, AnsiString*
     const int attempts = text ? Attempts(FRSTimeOut, 30) : Attempts(FRSProgTimeOut, 30);
     missing = false;
     for (int i = begin; i <= end; ++i) {
-        AnsiString r;
-        if (text) {
-            Send(AnsiString(avr910::kReadEeprom));
-            for (int k = 0; k < attempts && r.IsEmpty() && GetIsOpen(); ++k) {
-                r = LinkRead(1, false);
-                ProgressAt(i);
-                if (r.IsEmpty()) Delay(1);
-            }
-        } else {
-            SendChar(avr910::kReadEeprom);
-            ProgressAt(i);
-            Pump();
-            r = ReadReply(1, attempts, true, true, 0);
-        }
+        const AnsiString r = ReadUnit(d, avr910::kReadEeprom, 1, i, attempts);
         if (r.IsEmpty()) {
             missing = true;
             return Err(eNoData);

@@ -204,7 +204,9 @@ int TAvrIsp::ReadProject(AnsiString file) {
         if (Exists(dir + FileNameOf(name))) return dir + FileNameOf(name);
         return AnsiString();
     };
-    deviceFile_ = AnsiString();
+    // The names describe this project only: one loaded before it must not leave its files here
+    // to be saved with this one.
+    deviceFile_ = FFlashFile = FEepromFile = AnsiString();
     const AnsiString device = ini.ReadString(kGeneral, "Device", "");
     if (device.IsEmpty()) {
         const AnsiString flash = ini.ReadString(kGeneral, "Flash", "");

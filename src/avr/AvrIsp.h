@@ -355,6 +355,8 @@ private:
     // Pieces of the routines.
     int FrameStart(const TAvrDevice& d, const AnsiString& label, int begin, int end);
     int LeaveProgramming();
+    AnsiString ReadUnit(const TAvrDevice& d, char command, int n, int position, int attempts);
+    void TakeFuseBoxes();
     int FlashWordLoop(const TAvrDevice& d, int begin, int end, bool verify, bool viaRet);
     int EepromByteLoop(const TAvrDevice& d, int begin, int end, AnsiString* image, int base, bool verify, bool viaRet,
                        bool& missing);

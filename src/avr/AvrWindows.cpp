@@ -145,16 +145,17 @@ void TAvrIsp::UpdateFWindowOf(const TAvrDevice& d) {
     if (fuseWindow_ && d.SpiBoxGroup >= 0) fuseWindow_->Boxes[d.SpiBoxGroup][d.SpiBoxBit]->setChecked(true);
 }
 
-namespace {
 // Each byte: the sum of 2^k over the unticked boxes of its group, disabled boxes included.
-void BytesFromBoxes(const TAvrFuseWindow& w, int* bytes) {
-    for (int i = 0; i < 4; ++i) {
-        bytes[i] = 0;
+void TAvrIsp::TakeFuseBoxes() {
+    int bytes[4] = {};
+    for (int i = 0; i < 4; ++i)
         for (int k = 0; k < 8; ++k)
-            if (!w.Boxes[i][k]->isChecked()) bytes[i] |= 1 << k;
-    }
+            if (!fuseWindow_->Boxes[i][k]->isChecked()) bytes[i] |= 1 << k;
+    PutLockBuf(bytes[0]);
+    PutFuseBuf(bytes[1]);
+    PutHighFuseBuf(bytes[2]);
+    PutExtFuseBuf(bytes[3]);
 }
-}  // namespace
 
 void TAvrIsp::FFButton0(TObject*) {
     ReadLockFuse();
@@ -163,24 +164,14 @@ void TAvrIsp::FFButton0(TObject*) {
 
 void TAvrIsp::FFButton1(TObject*) {
     if (!fuseWindow_) return;
-    int b[4];
-    BytesFromBoxes(*fuseWindow_, b);
-    PutLockBuf(b[0]);
-    PutFuseBuf(b[1]);
-    PutHighFuseBuf(b[2]);
-    PutExtFuseBuf(b[3]);
+    TakeFuseBoxes();
     ProgLockFuse(true);
     UpdateFWindow();
 }
 
 void TAvrIsp::FFButton2(TObject*) {
     if (!fuseWindow_) return;
-    int b[4];
-    BytesFromBoxes(*fuseWindow_, b);
-    PutLockBuf(b[0]);
-    PutFuseBuf(b[1]);
-    PutHighFuseBuf(b[2]);
-    PutExtFuseBuf(b[3]);
+    TakeFuseBoxes();
     fuseWindow_->done(mrOk);
 }
 

@@ -327,6 +327,22 @@ TEST_F(ProjectTest, ADeviceProjectIsSavedWithItsDeviceFile) {
     EXPECT_EQ(again.DeviceFile(), "both.hex");
 }
 
+TEST_F(ProjectTest, AProjectKeepsNoFileOfTheOneLoadedBefore) {
+    ASSERT_EQ(isp.ReadFlashHex("main.hex"), 0);
+    ASSERT_EQ(isp.ReadEepromHex("data.hex"), 0);
+    ASSERT_EQ(isp.WriteProject("with.avr"), 0);
+    isp.SetEepromFile("");
+    isp.SetProcesor("ATMEGA8");
+    ASSERT_EQ(isp.ReadFlashHex("main.hex"), 0);
+    ASSERT_EQ(isp.WriteProject("without.avr"), 0);
+    TAvrIsp other;
+    ASSERT_EQ(other.ReadProject("with.avr"), 0);
+    ASSERT_EQ(other.ReadProject("without.avr"), 0);
+    EXPECT_EQ(other.EepromFile(), "");
+    ASSERT_EQ(other.WriteProject("again.avr"), 0);
+    EXPECT_EQ(TAvrIsp().ReadProject("again.avr"), 0);
+}
+
 TEST_F(ProjectTest, AProjectThatCannotBeWrittenIsReported) {
     EXPECT_EQ(isp.WriteProject(dir.File("no/such/folder/job.avr").c_str()), eNoFile);
     EXPECT_EQ(isp.WriteProject(""), eNoFileName);
