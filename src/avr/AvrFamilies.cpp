@@ -50,16 +50,16 @@ int TAvrIsp::VerifyRangeEnd(const AnsiString& image, bool trim, bool roundEven) 
     return roundEven ? RoundEven(end) : end;
 }
 
-void TAvrIsp::Progress(const AnsiString& label, int max) {
+void TAvrIsp::Progress(const AnsiString& label, int max, int min) {
     if (!progressWindow_) CreatePWindow();
     progressLabel_ = label;
     progressMax_ = max;
     if (progressWindow_) {
         progressWindow_->SetLabel(label);
-        progressWindow_->SetRange(max);
+        progressWindow_->SetRange(max, min);
         progressWindow_->show();
     }
-    if (OnProgress) OnProgress(label, 0, max);
+    if (OnProgress) OnProgress(label, min, max);
 }
 
 void TAvrIsp::ProgressAt(int position) {
@@ -67,12 +67,13 @@ void TAvrIsp::ProgressAt(int position) {
     if (OnProgress) OnProgress(progressLabel_, position, progressMax_);
 }
 
-int TAvrIsp::FrameStart(const TAvrDevice& d, const AnsiString& label, int /*begin*/, int end) {
+int TAvrIsp::FrameStart(const TAvrDevice& d, const AnsiString& label, int begin, int end) {
     if (CheckProc() != 0) return Ret(d.MismatchError);
     AnsiString select = ProcID();
     if (select.IsEmpty()) return Ret(eNoProcessor);
     if (WriteString(select)) return Ret(eNoAck);
-    Progress(label, end);
+    // The bar of a device whose transfers cover only the used range runs over that range.
+    Progress(label, end, d.RangeLimited ? begin : 0);
     FLastError = 0;
     abort_ = false;
     AnsiString enter = avr910::EnterProgramming();
@@ -274,9 +275,8 @@ int TAvrIsp::VerifyFlashOf(const TAvrDevice& d, bool trim) {
 
 // ---- EEPROM ----------------------------------------------------------------------------------
 
-// Reads or verifies image positions begin..end (image position i is chip address base + i - begin).
-int TAvrIsp::EepromByteLoop(const TAvrDevice& d, int begin, int end, AnsiString* image, int, bool verify, bool viaRet,
-                            bool& missing) {
+// Reads or verifies image positions begin..end, the programmer's address already set.
+int TAvrIsp::EepromByteLoop(const TAvrDevice& d, int begin, int end, AnsiString* image, bool verify, bool viaRet, bool& missing) {
     const bool text = IsText(d);
     const int attempts = text ? Attempts(FRSTimeOut, 30) : Attempts(FRSProgTimeOut, 30);
     missing = false;
@@ -313,7 +313,7 @@ int TAvrIsp::ReadEepromOf(const TAvrDevice& d, int address, AnsiString* data) {
     AnsiString a = avr910::SetAddress(static_cast<unsigned>(data ? address : 0));
     bool missing = false;
     if (WriteString(a) == 0) {
-        EepromByteLoop(d, 1, end, &image, 0, false, true, missing);
+        EepromByteLoop(d, 1, end, &image, false, true, missing);
         if (FLastError == eAborted && IsText(d)) return FLastError;
     }
     return LeaveProgramming();
@@ -374,7 +374,7 @@ int TAvrIsp::ProgEepromOf(const TAvrDevice& d, int address, const AnsiString* da
             return Ret(eNoAck);
         }
         bool missing = false;
-        EepromByteLoop(d, v.Begin, v.End, &image, vbase, true, false, missing);
+        EepromByteLoop(d, v.Begin, v.End, &image, true, false, missing);
         if (missing) {
             DeletePWindow();
             return Ret(eNoData);
@@ -399,7 +399,7 @@ int TAvrIsp::VerifyEepromOf(const TAvrDevice& d, bool trim) {
     AnsiString a = avr910::SetAddress(static_cast<unsigned>(base));
     if (WriteString(a) == 0) {
         bool missing = false;
-        EepromByteLoop(d, v.Begin, v.End, &eeprom_, base, true, true, missing);
+        EepromByteLoop(d, v.Begin, v.End, &eeprom_, true, true, missing);
         if (missing) {
             DeletePWindow();
             return Ret(eNoData);

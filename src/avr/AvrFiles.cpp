@@ -34,7 +34,8 @@ AnsiString FileNameOf(const AnsiString& path) {
     return AnsiString(cut == std::string::npos ? s : s.substr(cut + 1));
 }
 
-QString Local(const AnsiString& path) { return QString::fromLocal8Bit(path.c_str()); }
+// The whole name: one with a NUL byte in it names no file.
+QString Local(const AnsiString& path) { return QString::fromLocal8Bit(path.data(), path.Length()); }
 bool Exists(const AnsiString& path) { return !path.IsEmpty() && QFileInfo(Local(path)).isFile(); }
 
 int HexDigit(char c) {

@@ -331,7 +331,7 @@ private:
     int Verified(int position) const { return position <= 0xFFFF ? position : kVerifyFarBase + position; }
 
     // Progress window pieces used by the routines (all do nothing without the window).
-    void Progress(const AnsiString& label, int max);
+    void Progress(const AnsiString& label, int max, int min = 0);
     void ProgressAt(int position);
     AnsiString progressLabel_;
     int progressMax_ = 0;
@@ -358,8 +358,7 @@ private:
     AnsiString ReadUnit(const TAvrDevice& d, char command, int n, int position, int attempts);
     void TakeFuseBoxes();
     int FlashWordLoop(const TAvrDevice& d, int begin, int end, bool verify, bool viaRet);
-    int EepromByteLoop(const TAvrDevice& d, int begin, int end, AnsiString* image, int base, bool verify, bool viaRet,
-                       bool& missing);
+    int EepromByteLoop(const TAvrDevice& d, int begin, int end, AnsiString* image, bool verify, bool viaRet, bool& missing);
     int ReadUniversal(const std::uint8_t* cmd, int& value, int pauseMs = 0, int dataPauseMs = 0);
     int WriteUniversal(std::uint8_t b1, std::uint8_t b2, std::uint8_t b3, std::uint8_t b4);
     int MegaFuseSequence(const TAvrDevice& d);

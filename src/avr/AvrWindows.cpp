@@ -70,7 +70,7 @@ TAvrProgressWindow::TAvrProgressWindow(TAvrIsp& isp)
 }
 
 void TAvrProgressWindow::SetLabel(const AnsiString& text) { label_->setText(text.ToQString()); }
-void TAvrProgressWindow::SetRange(int max) { bar_->setRange(0, max > 0 ? max : 0); }
+void TAvrProgressWindow::SetRange(int max, int min) { bar_->setRange(min, max > min ? max : min); }
 void TAvrProgressWindow::SetPosition(int position) { bar_->setValue(position); }
 void TAvrProgressWindow::SetAbortEnabled(bool enabled) { button_->setEnabled(enabled); }
 

@@ -24,7 +24,7 @@ class TAvrProgressWindow : public QDialog {
 public:
     explicit TAvrProgressWindow(TAvrIsp& isp);
     void SetLabel(const AnsiString& text);
-    void SetRange(int max);
+    void SetRange(int max, int min = 0);
     void SetPosition(int position);
     void SetAbortEnabled(bool enabled);
     QLabel* Label() const { return label_; }

@@ -300,6 +300,7 @@ TEST_F(ProjectTest, RefusedLoads) {
     EXPECT_EQ(with(flashCrc, "FlashCRC=0000"), eFlashCrc);
     EXPECT_EQ(with("EepromCRC=", "EepromCRC=1"), eEepromCrc);
     EXPECT_EQ(with("Flash=main.hex", "Flash=gone.hex"), eNoFile);
+    EXPECT_EQ(with("Flash=main.hex", std::string("Flash=main.hex\0/x", 17)), eNoFile);  // a NUL names no file
     EXPECT_EQ(with("Procesor=ATMEGA8", "Procesor=ATTINY13"), eUnknownChip);
     TAvrIsp other;
     EXPECT_EQ(other.ReadProject("missing.avr"), eNoFile);
