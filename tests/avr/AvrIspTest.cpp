@@ -266,6 +266,21 @@ TEST_F(AvrBench, PrzerwijStopsATransfer) {
     EXPECT_EQ(isp.ProgressWindow(), nullptr);
 }
 
+// The text family sees "Przerwij" between its transfers too; it leaves programming mode and ends.
+TEST_F(AvrBench, PrzerwijStopsATextTransfer) {
+    Start("AT90S4433");
+    for (int i = 1; i <= 40; ++i) isp.GetFlash()[i] = static_cast<char>(i);
+    isp.OnProgress = [&](const AnsiString&, int position, int) {
+        if (position == 10 && isp.ProgressWindow()) isp.ProgressWindow()->AbortButton()->click();
+    };
+    EXPECT_EQ(isp.ProgFlash(true, true), eAborted);
+    EXPECT_EQ(model->Log().back().Command, Esc("L"));
+    EXPECT_FALSE(model->InProgrammingMode());
+    EXPECT_EQ(isp.ProgressWindow(), nullptr);
+    EXPECT_EQ(model->Chip().Flash[9], 10);
+    EXPECT_EQ(model->Chip().Flash[10], 0xFF);
+}
+
 TEST_F(AvrBench, OperationStartedFromAWindowMessageIsRefused) {
     Start("ATMEGA8");
     isp.GetFlash()[1] = 0x12;
