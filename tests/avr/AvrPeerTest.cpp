@@ -2,6 +2,7 @@
 // writes, the other reads back exactly. And the programmer behind the tester box.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -159,6 +160,49 @@ TEST(AvrTesterHandOver, ProgramsBehindTheTester) {
     EXPECT_EQ(tester::Ask(&line, tester::Unlock()), "#UNLOCKED");
     EXPECT_EQ(tester::Ask(&line, tester::Release()), "#ROK");
     unsetenv("LUMORA_COM6");
+}
+
+// Paced, an exchange takes at least its bytes' line time, and the simulator's floor counts it;
+// bytes at another speed than the programmer's are noise to it.
+TEST(AvrSimProgram, PacedRepliesKeepTheLineRate) {
+    QTemporaryDir dir;
+    QProcess sim;
+    sim.start(LUMORA_SIM_PROGRAM, {"avr910", "--link", dir.filePath("avr"), "--part", "m8", "--paced"});
+    ASSERT_TRUE(sim.waitForStarted(5000) && sim.waitForReadyRead(5000));
+    sim.readLine();
+    setenv("LUMORA_COM6", dir.filePath("avr").toLocal8Bit().constData(), 1);
+    TLineCom line;
+    line.SetFNazwa("COM6");
+    line.SetTimeOut(200);
+    line.SetFBaudRate(9600);
+    ASSERT_EQ(line.Open(), 1);
+    line.SetCharMode(true);
+    line.Write(AnsiString("\x1BS"));
+    EXPECT_EQ(line.Read(7, false), "");  // wrong speed: no answer
+    line.SetFBaudRate(38400);
+    line.Write(AnsiString("\x1BS"));
+    EXPECT_EQ(line.Read(7, true), "AVR ISP");
+    const int n = 200;
+    QElapsedTimer t;
+    t.start();
+    char b[2];
+    for (int i = 0; i < n; ++i) {
+        line.WriteChar("R", 1);
+        ASSERT_EQ(line.ReadChar(b, 2, true), 2);
+    }
+    const double lineMs = n * 3 * 10 * 1000.0 / 38400;  // 'R' out, two bytes back
+    EXPECT_GE(t.elapsed(), lineMs);
+    line.Close();
+    unsetenv("LUMORA_COM6");
+    sim.terminate();
+    ASSERT_TRUE(sim.waitForFinished(5000));
+    const QString report = QString::fromUtf8(sim.readAllStandardError());
+    EXPECT_TRUE(report.contains("noise=2")) << report.toStdString();
+    const int at = report.indexOf("floor_us=");
+    ASSERT_GE(at, 0);
+    const double floorMs = report.mid(at + 9, report.indexOf(' ', at) - at - 9).toDouble() / 1000;
+    EXPECT_GT(floorMs, lineMs);
+    EXPECT_LT(floorMs, lineMs + 10);
 }
 
 TEST(AvrSimProgram, BadOptionsAreRefused) {
