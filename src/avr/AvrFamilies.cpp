@@ -32,17 +32,19 @@ int FirstUsed(const AnsiString& image) {
 int RoundEven(int p) { return (p + 1) & ~1; }
 int StartOfWord(int p) { return p % 2 == 0 ? p - 1 : p; }
 
-// A range of 1-based positions and the programmer address sent before it.
-struct TSpan {
-    int Begin = 1;
-    int End = 0;
-};
-
 bool IsText(const TAvrDevice& d) { return d.Family == TAvrFamily::ClassicText; }
 
 AnsiString Unit(char command, char data) { return AnsiString(std::string{command, data}); }
 
 }  // namespace
+
+// What a flash verification covers: with trim, up to the last used byte (the whole image when
+// nothing is used); a used-range device starts at the first used word.
+TAvrIsp::TSpan TAvrIsp::FlashVerifySpan(const TAvrDevice& d, bool trim) const {
+    if (!(d.RangeLimited && trim)) return {1, VerifyRangeEnd(flash_, trim, true)};
+    const int last = LastUsed(flash_);
+    return last < 2 ? TSpan{1, RoundEven(flash_.Length())} : TSpan{StartOfWord(FirstUsed(flash_)), RoundEven(last)};
+}
 
 int TAvrIsp::VerifyRangeEnd(const AnsiString& image, bool trim, bool roundEven) const {
     int end = trim ? LastUsed(image) : image.Length();
@@ -81,9 +83,11 @@ int TAvrIsp::FrameStart(const TAvrDevice& d, const AnsiString& label, int begin,
     return 0;
 }
 
-int TAvrIsp::LeaveProgramming() {
+// The routine's last step: ESC 'L'. A failure is reported (with Ret, when `ret`); the result is
+// LastError.
+int TAvrIsp::LeaveProgramming(bool ret) {
     AnsiString leave = avr910::LeaveProgramming();
-    if (WriteString(leave)) return Err(eNoAck);
+    if (WriteString(leave)) return ret ? Ret(eNoAck) : Err(eNoAck);
     return FLastError;
 }
 
@@ -236,12 +240,7 @@ int TAvrIsp::ProgFlashOf(const TAvrDevice& d, bool verify, bool trim) {
     DeletePWindow();
 
     if (verify && FLastError == 0) {
-        TSpan v{1, VerifyRangeEnd(flash_, trim, true)};
-        if (d.RangeLimited && trim) {
-            const int first = FirstUsed(flash_);
-            const int last = LastUsed(flash_);
-            v = last < 2 ? TSpan{1, RoundEven(flash_.Length())} : TSpan{StartOfWord(first), RoundEven(last)};
-        }
+        const TSpan v = FlashVerifySpan(d, trim);
         Progress("Weryfikowanie Flash", v.End);
         FLastError = 0;
         abort_ = false;
@@ -255,18 +254,12 @@ int TAvrIsp::ProgFlashOf(const TAvrDevice& d, bool verify, bool trim) {
         if (FLastError == eAborted && text) return FLastError;
         DeletePWindow();
     }
-    AnsiString leave = avr910::LeaveProgramming();
-    if (WriteString(leave)) return Ret(eNoAck);
-    return FLastError;
+    return LeaveProgramming(true);
 }
 
 int TAvrIsp::VerifyFlashOf(const TAvrDevice& d, bool trim) {
     TProgressScope window(*this);
-    TSpan v{1, VerifyRangeEnd(flash_, trim, true)};
-    if (d.RangeLimited && trim) {
-        const int last = LastUsed(flash_);
-        v = last < 2 ? TSpan{1, RoundEven(flash_.Length())} : TSpan{StartOfWord(FirstUsed(flash_)), RoundEven(last)};
-    }
+    const TSpan v = FlashVerifySpan(d, trim);
     if (int e = FrameStart(d, "Weryfikowanie Flash", v.Begin, v.End)) return e;
     AnsiString a = avr910::SetAddress(static_cast<unsigned>((v.Begin - 1) / 2));
     if (WriteString(a) == 0) FlashWordLoop(d, v.Begin, v.End, true, true);
@@ -382,9 +375,7 @@ int TAvrIsp::ProgEepromOf(const TAvrDevice& d, int address, const AnsiString* da
         if (FLastError == eAborted && text) return FLastError;
         DeletePWindow();
     }
-    AnsiString leave = avr910::LeaveProgramming();
-    if (WriteString(leave)) return Ret(eNoAck);
-    return FLastError;
+    return LeaveProgramming(true);
 }
 
 int TAvrIsp::VerifyEepromOf(const TAvrDevice& d, bool trim) {
@@ -406,9 +397,7 @@ int TAvrIsp::VerifyEepromOf(const TAvrDevice& d, bool trim) {
         }
         if (FLastError == eAborted && IsText(d)) return FLastError;
     }
-    AnsiString leave = avr910::LeaveProgramming();
-    if (WriteString(leave)) return Ret(eNoAck);
-    return FLastError;
+    return LeaveProgramming(true);
 }
 
 // ---- lock and fuse bytes ---------------------------------------------------------------------
@@ -527,9 +516,7 @@ int TAvrIsp::ReadLockFuseOf(const TAvrDevice& d) {
             break;
         }
     }
-    AnsiString leave = avr910::LeaveProgramming();
-    if (WriteString(leave)) return Ret(eNoAck);
-    return FLastError;
+    return LeaveProgramming(true);
 }
 
 int TAvrIsp::ProgLockFuseOf(const TAvrDevice& d, bool verify) {
@@ -572,9 +559,7 @@ int TAvrIsp::ProgLockFuseOf(const TAvrDevice& d, bool verify) {
             break;
         }
     }
-    AnsiString leave = avr910::LeaveProgramming();
-    if (WriteString(leave)) return Ret(eNoAck);
-    return FLastError;
+    return LeaveProgramming(true);
 }
 
 int TAvrIsp::VerifyLockFuseOf(const TAvrDevice& d) {
@@ -601,9 +586,7 @@ int TAvrIsp::VerifyLockFuseOf(const TAvrDevice& d) {
             break;
         }
     }
-    AnsiString leave = avr910::LeaveProgramming();
-    if (WriteString(leave)) return Ret(eNoAck);
-    return FLastError;
+    return LeaveProgramming(true);
 }
 
 // ---- per-device members ----------------------------------------------------------------------

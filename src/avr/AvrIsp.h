@@ -354,7 +354,12 @@ private:
     int WriteProjectOf(const TAvrDevice& d, TIniFileSA* ini);
     // Pieces of the routines.
     int FrameStart(const TAvrDevice& d, const AnsiString& label, int begin, int end);
-    int LeaveProgramming();
+    int LeaveProgramming(bool ret = false);
+    struct TSpan {  // 1-based positions of a transfer
+        int Begin = 1;
+        int End = 0;
+    };
+    TSpan FlashVerifySpan(const TAvrDevice& d, bool trim) const;
     AnsiString ReadUnit(const TAvrDevice& d, char command, int n, int position, int attempts);
     void TakeFuseBoxes();
     int FlashWordLoop(const TAvrDevice& d, int begin, int end, bool verify, bool viaRet);
