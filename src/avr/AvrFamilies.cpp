@@ -402,6 +402,15 @@ int TAvrIsp::VerifyEepromOf(const TAvrDevice& d, bool trim) {
 
 // ---- lock and fuse bytes ---------------------------------------------------------------------
 
+// The device type, then programming mode (the text family's lock and fuse routines).
+int TAvrIsp::SelectAndEnter() {
+    AnsiString select = ProcID();
+    if (select.IsEmpty()) return Ret(eNoProcessor);
+    AnsiString enter = avr910::EnterProgramming();
+    if (WriteString(select) || WriteString(enter)) return Ret(eNoAck);
+    return 0;
+}
+
 // A universal read: the data byte, then the trailing byte. 0, or eNoData (reported with Ret).
 int TAvrIsp::ReadUniversal(const std::uint8_t* cmd, int& value, int pauseMs, int dataPauseMs) {
     Send(avr910::Universal(cmd[0], cmd[1], cmd[2]));
@@ -509,9 +518,7 @@ int TAvrIsp::ReadLockFuseOf(const TAvrDevice& d) {
             break;
         }
         case TAvrFamily::ClassicText: {
-            AnsiString select = ProcID();
-            if (select.IsEmpty()) return Ret(eNoProcessor);
-            if (WriteString(select) || WriteString(enter)) return Ret(eNoAck);
+            if (int e = SelectAndEnter()) return e;
             if (ClassicTextLockFuse(d, false) < 0) return FLastError;
             break;
         }
@@ -549,9 +556,7 @@ int TAvrIsp::ProgLockFuseOf(const TAvrDevice& d, bool verify) {
             break;
         }
         case TAvrFamily::ClassicText: {
-            AnsiString select = ProcID();
-            if (select.IsEmpty()) return Ret(eNoProcessor);
-            if (WriteString(select) || WriteString(enter)) return Ret(eNoAck);
+            if (int e = SelectAndEnter()) return e;
             if (WriteUniversal(kWrite, static_cast<std::uint8_t>((FFuseBits & 0xBF) | 0x20), 0, 0) ||
                 WriteUniversal(kWrite, static_cast<std::uint8_t>(FLockBits), 0, 0))
                 return Ret(eNoAck);
@@ -579,9 +584,7 @@ int TAvrIsp::VerifyLockFuseOf(const TAvrDevice& d) {
             return FLastError;
         }
         case TAvrFamily::ClassicText: {
-            AnsiString select = ProcID();
-            if (select.IsEmpty()) return Ret(eNoProcessor);
-            if (WriteString(select) || WriteString(enter)) return Ret(eNoAck);
+            if (int e = SelectAndEnter()) return e;
             if (ClassicTextLockFuse(d, true) < 0) return FLastError;
             break;
         }

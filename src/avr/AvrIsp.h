@@ -355,6 +355,7 @@ private:
     // Pieces of the routines.
     int FrameStart(const TAvrDevice& d, const AnsiString& label, int begin, int end);
     int LeaveProgramming(bool ret = false);
+    int SelectAndEnter();
     struct TSpan {  // 1-based positions of a transfer
         int Begin = 1;
         int End = 0;
