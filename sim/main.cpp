@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "avr910/Avr910Model.h"
 #include "board/BoardMain.h"
 #include "gps/GpsMain.h"
 #include "platform/Prompt.h"
@@ -24,6 +25,7 @@ const TSimDevice kDevices[] = {
     {"tester", "the tester box with instruments on its channels", lumora::sim::RunTester},
     {"gps", "a GPS receiver sending NMEA 0183 along a track under a moving sky", lumora::sim::RunGps},
     {"board", "the 32x5 LED display board", lumora::sim::RunBoard, true},
+    {"avr910", "an AVR910 in-system programmer with a simulated AVR chip", lumora::sim::RunAvr910},
 };
 
 void Usage() {

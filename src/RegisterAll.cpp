@@ -1,4 +1,5 @@
 // Fills the component palette with every unit's components.
+#include "avr/AvrIsp.h"
 #include "database/DBTest.h"
 #include "database/DBTestMeasurement.h"
 #include "database/DBTestTemplate.h"
@@ -29,7 +30,7 @@
 namespace lumora {
 
 void RegisterAll() {
-    // "Pelvane": serial, GPS, CRC and identification.
+    // "Pelvane": serial, GPS, CRC, identification and the AVR programmer.
     Com::Register();
     LineCom::Register();
     Gps_nmea::Register();
@@ -52,6 +53,8 @@ void RegisterAll() {
     TestZasilanie::Register();
     TestGenerator::Register();
     TestPower::Register();
+    // "Pelvane": the programmer.
+    AvrIsp::Register();
     // "Quorvel": the database records.
     DBTest::Register();
     DBTestMeasurement::Register();

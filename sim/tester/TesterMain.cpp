@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "avr910/Avr910Model.h"
 #include "core/DeviceHost.h"
 #include "core/Options.h"
 #include "core/Pty.h"
@@ -115,6 +116,7 @@ std::string Control(TTesterModel& model, const std::string& line) {
 int RunTester(int argc, char** argv) {
     TTesterModel model;
     std::vector<std::unique_ptr<TIdnInstrument>> instruments;
+    std::unique_ptr<TAvr910Model> programmer;
     std::string link;
     bool verbose = false, qbusAbsent = false, silent = false, paced = false;
     auto instrument = [&](bool prompt) -> TTake {
@@ -166,6 +168,16 @@ int RunTester(int argc, char** argv) {
         {"--pulses", "N", "the pulse inputs, 0..15", Whole(0, 15, model.State().PulsesIn)},
         {"--dial", "DIGITS", "the digits the dial capture reports", Text(model.State().DialDigits)},
         {"--qbus-absent", "", "no QBus device on the bus", Flag(qbusAbsent)},
+        {"--programmer", "PART",
+         "an AVR910 programmer with this chip (lumora-sim avr910 --help lists them) takes the line between #L1 and "
+         "#UNLOCK_TESTER",
+         [&](const std::string& v) -> std::string {
+             const TAvrPart* part = FindAvrPart(v);
+             if (!part) return "unknown programmer part '" + v + "'";
+             programmer = std::make_unique<TAvr910Model>(*part);
+             model.AttachProgrammer(programmer.get());
+             return {};
+         }},
         {"--verbose", "", "log every line to stderr", Flag(verbose)},
     };
     if (const int rc = ReadOptions("tester",

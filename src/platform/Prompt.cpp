@@ -44,7 +44,7 @@ public:
         }
         QMessageBox box(icon, caption.ToQString(), text.ToQString(), set, QApplication::activeWindow());
         // A system-modal box stays above every window so the operator cannot miss it.
-        if (flags & mbSystemModal) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        if (flags & (mbSystemModal | mbTopMost)) box.setWindowFlag(Qt::WindowStaysOnTopHint);
         switch (box.exec()) {
             case QMessageBox::Ok: return mrOk;
             case QMessageBox::Yes: return mrYes;
@@ -85,13 +85,6 @@ private:
     }
 };
 
-// Dialogs need a person at a screen: a widget application on a real display.
-bool CanShowDialogs() {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
-    const QString p = QGuiApplication::platformName();
-    return p != "offscreen" && p != "minimal";
-}
-
 std::unique_ptr<TPrompt>& Installed() {
     static std::unique_ptr<TPrompt> prompt;
     return prompt;
@@ -103,6 +96,13 @@ bool DisplayAvailable() {
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
         if (const char* v = std::getenv(name); v && *v) return true;
     return false;
+}
+
+// Dialogs need a person at a screen: a widget application on a real display.
+bool CanShowDialogs() {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
+    const QString p = QGuiApplication::platformName();
+    return p != "offscreen" && p != "minimal";
 }
 
 TPrompt& Prompt() {
@@ -145,7 +145,8 @@ int TScriptedPrompt::MessageBox(const AnsiString& text, const AnsiString& captio
         messageAnswers_.pop_front();
         return r;
     }
-    return (buttons == mbYesNo || buttons == mbYesNoCancel) ? mrYes : mrOk;
+    const int set = buttons & mbButtonsMask;
+    return (set == mbYesNo || set == mbYesNoCancel) ? mrYes : mrOk;
 }
 
 bool TScriptedPrompt::InputQuery(const AnsiString& caption, const AnsiString& prompt, AnsiString& value) {

@@ -28,6 +28,7 @@ inline constexpr int mbIconInformation = 0x40;
 inline constexpr int mbSystemModal = 0x1000;
 inline constexpr int mbButtonsMask = 0x0F;
 inline constexpr int mbIconMask = 0xF0;
+inline constexpr int mbTopMost = 0x40000;  // the box stays above every window
 enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
 
 struct TFileDialogOptions {
@@ -62,6 +63,8 @@ TPrompt& Prompt();
 // application without a display aborts): a display to connect to, or a Qt platform chosen.
 bool DisplayAvailable();
 
+// Whether dialogs can be shown to a person: a widget application on a real display.
+bool CanShowDialogs();
 // Installs a prompt; returns the previous one. Passing nothing restores the default.
 std::unique_ptr<TPrompt> SetPrompt(std::unique_ptr<TPrompt> prompt);
 

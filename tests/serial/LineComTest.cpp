@@ -332,7 +332,9 @@ TEST_F(LineComTest, AReplyIsTakenAsSoonAsItsBytesArrive) {
             late.push_back(std::chrono::duration<double, std::milli>(TThreadedDevice::Clock::now() - device.Written(i)).count());
         }
         std::sort(late.begin(), late.end());
-        EXPECT_LT(late[kExchanges / 2], 2.0) << "median ms after the last byte";
+        // Waiting for the timer makes a quarter of the replies at least 2.5 ms late; taken at once,
+        // even a loaded machine delivers most in well under a millisecond.
+        EXPECT_LT(late[kExchanges / 4], 1.5) << "first quartile, ms after the last byte";
     }
 }
 
