@@ -19,6 +19,7 @@
 
 #include "avr910/Avr910Model.h"
 #include "core/DeviceHost.h"
+#include "core/Options.h"
 #include "core/Pty.h"
 #include "platform/SerialLine.h"
 
@@ -130,25 +131,6 @@ private:
     TLineCount count_;
 };
 
-void Usage() {
-    std::printf(
-        "usage: lumora-sim avr910 [options]\n"
-        "  --link PATH        make PATH a symbolic link to the port\n"
-        "  --part NAME        the chip: m8 m16 m169 m323 m64 m128 2313 4433 8515 8535 (m8)\n"
-        "  --baud N           the programmer's line speed (38400); 0: any\n"
-        "  --paced            answer when a real line at the port's speed would have\n"
-        "  --instant          no chip write times\n"
-        "  --no-ack LETTERS   commands whose CR never comes (e.g. \"Pm\")\n"
-        "  --silent           answer nothing at all\n"
-        "  --signature HEX    the chip answers this signature (6 digits, e.g. 1E9403)\n"
-        "  --stuck ADDRESS    this flash byte reads back otherwise than written\n"
-        "  --slow N           chip write times N times longer\n"
-        "  --identity TEXT    the answer to 'S' (\"AVR ISP\")\n"
-        "  --verbose          log every exchange to stderr\n"
-        "At the end, and on SIGUSR1, it prints the bytes each way so far and their line-time\n"
-        "floor (line time of every byte plus the chip's waits) to stderr.\n");
-}
-
 std::string Hex(const std::string& bytes) {
     std::string s;
     char b[4];
@@ -171,36 +153,55 @@ int RunAvr910(int argc, char** argv) {
         long Stuck = -1;
         int Slow = 1;
     } s;
-    for (int i = 0; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "lumora-sim avr910: %s needs a value\n", a.c_str());
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        if (a == "--link") link = value();
-        else if (a == "--part") partName = value();
-        else if (a == "--baud") s.Baud = std::atoi(value().c_str());
-        else if (a == "--paced") paced = true;
-        else if (a == "--instant") s.Instant = true;
-        else if (a == "--no-ack") s.NoAck = value();
-        else if (a == "--silent") s.Silent = true;
-        else if (a == "--signature") s.Signature = value();
-        else if (a == "--stuck") s.Stuck = std::strtol(value().c_str(), nullptr, 0);
-        else if (a == "--slow") s.Slow = std::max(1, std::atoi(value().c_str()));
-        else if (a == "--identity") s.Identity = value();
-        else if (a == "--verbose") verbose = true;
-        else if (a == "--help" || a == "-h") {
-            Usage();
-            return 0;
-        } else {
-            std::fprintf(stderr, "lumora-sim avr910: unknown option '%s'\n", a.c_str());
-            Usage();
-            return 2;
-        }
-    }
+    long long stuck = -1;
+    const auto signature = [&](const std::string& v) -> std::string {
+        if (v.size() != 6 || v.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            return v + " is not six hexadecimal digits";
+        s.Signature = v;
+        return {};
+    };
+    const TOptions options = {
+        {"--link", "PATH", "make PATH a symbolic link to the port", Text(link)},
+        {"--part", "NAME", "the chip: m8 m16 m169 m323 m64 m128 2313 4433 8515 8535 (m8)",
+         [&](const std::string& v) -> std::string {
+             if (!FindAvrPart(v)) return "unknown part '" + v + "'";
+             partName = v;
+             return {};
+         }},
+        {"--baud", "N", "the programmer's line speed (38400); 0: any",
+         [&](const std::string& v) -> std::string {
+             if (v == "0") {
+                 s.Baud = 0;
+                 return {};
+             }
+             return LineSpeed(s.Baud)(v);
+         }},
+        {"--paced", "", "answer when a real line at the port's speed would have", Flag(paced)},
+        {"--instant", "", "no chip write times", Flag(s.Instant)},
+        {"--no-ack", "LETTERS", "commands whose CR never comes (e.g. \"Pm\")", Text(s.NoAck)},
+        {"--silent", "", "answer nothing at all", Flag(s.Silent)},
+        {"--signature", "HEX", "the chip answers this signature (6 digits, e.g. 1E9403)", signature},
+        {"--stuck", "ADDRESS", "this flash byte reads back otherwise than written",
+         [&](const std::string& v) -> std::string {
+             char* end = nullptr;
+             errno = 0;
+             stuck = std::strtoll(v.c_str(), &end, 0);
+             if (v.empty() || *end != '\0' || errno != 0 || stuck < 0 || stuck > 0xFFFFFF)
+                 return v + " is not a flash address (0..0xFFFFFF)";
+             return {};
+         }},
+        {"--slow", "N", "chip write times N times longer", Whole(1, 1000, s.Slow)},
+        {"--identity", "TEXT", "the answer to 'S' (\"AVR ISP\")", Text(s.Identity)},
+        {"--verbose", "", "log every exchange to stderr", Flag(verbose)},
+    };
+    if (const int rc = ReadOptions("avr910",
+                                   "An AVR910 programmer with a chip, on a pseudo-terminal. At the end, and on SIGUSR1,\n"
+                                   "it prints the bytes each way so far and their line-time floor (line time of every\n"
+                                   "byte plus the chip's waits) to stderr.",
+                                   options, argc, argv);
+        rc >= 0)
+        return rc;
+    s.Stuck = static_cast<long>(stuck);
     const TAvrPart* part = FindAvrPart(partName);
     if (!part) {
         std::fprintf(stderr, "lumora-sim avr910: unknown part '%s'\n", partName.c_str());
@@ -215,10 +216,6 @@ int RunAvr910(int argc, char** argv) {
     model.Chip().StuckAddress = s.Stuck;
     model.Chip().SlowFactor = s.Slow;
     if (!s.Signature.empty()) {
-        if (s.Signature.size() != 6) {
-            std::fprintf(stderr, "lumora-sim avr910: bad signature '%s'\n", s.Signature.c_str());
-            return 2;
-        }
         for (int k = 0; k < 3; ++k)
             model.Chip().Signature[static_cast<std::size_t>(k)] =
                 static_cast<std::uint8_t>(std::strtoul(s.Signature.substr(2 * k, 2).c_str(), nullptr, 16));
@@ -227,8 +224,8 @@ int RunAvr910(int argc, char** argv) {
     if (paced) prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
 
     TPty pty;
-    if (!link.empty() && !pty.LinkAs(link)) {
-        std::fprintf(stderr, "lumora-sim avr910: cannot link %s: %s\n", link.c_str(), std::strerror(errno));
+    if (std::string why; !link.empty() && !pty.LinkAs(link, &why)) {
+        std::fprintf(stderr, "lumora-sim avr910: cannot link: %s\n", why.c_str());
         return 1;
     }
     TPacedLine host(model, pty, paced);

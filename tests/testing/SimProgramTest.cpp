@@ -112,6 +112,8 @@ TEST(SimProgramTest, BadOptionsAreRefusedNamingTheOption) {
         {{"tester", "--instrument-fault", "0=none"}, "--instrument-fault"},
         {{"tester", "--instrument-fault", "3=sometimes"}, "--instrument-fault"},
         {{"tester", "--instrument-fault", "3"}, "--instrument-fault"},
+        {{"avr910", "--baud", "abc"}, "--baud"},             {{"avr910", "--part", "zz"}, "--part"},
+        {{"avr910", "--slow", "0"}, "--slow"},               {{"avr910", "--signature", "1E94"}, "--signature"},
     };
     for (const auto& c : bad) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -124,7 +126,7 @@ TEST(SimProgramTest, BadOptionsAreRefusedNamingTheOption) {
 }
 
 TEST(SimProgramTest, EachDeviceNamesItselfInItsHelp) {
-    for (const char* device : {"board", "tester", "gps"}) {
+    for (const char* device : {"board", "tester", "gps", "avr910"}) {
         QProcess sim;
         sim.start(LUMORA_SIM_PROGRAM, {device, "--help"});
         ASSERT_TRUE(sim.waitForFinished(5000));
@@ -143,7 +145,7 @@ TEST(SimProgramTest, ALinkNeverReplacesAFile) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("keep me\n");
     }
-    for (const char* device : {"board", "tester", "gps"}) {
+    for (const char* device : {"board", "tester", "gps", "avr910"}) {
         QStringList args{device, "--link", file};
         if (QByteArray(device) == "board") args << "--no-window";
         QProcess sim;
