@@ -158,7 +158,7 @@ int RunTester(int argc, char** argv) {
          }},
         {"--silent", "", "the box is switched off: it answers nothing", Flag(silent)},
         {"--paced", "", "bytes travel at the line's speed (10 bits a character)", Flag(paced)},
-        {"--wiring", "SPEC", "the device under test: fixed (default) or a list of loopback, powered:K, stuck:0|1, pwm-offset:N",
+        {"--wiring", "LIST", "the device under test: fixed (default) or a list of loopback, powered:K, stuck:0|1, pwm-offset:N",
          [&](const std::string& v) -> std::string {
              std::string error;
              return TWiring::Parse(v, model.State().Wiring, &error) ? std::string() : error;
