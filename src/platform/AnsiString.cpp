@@ -1,5 +1,11 @@
 #include "platform/AnsiString.h"
 
+#include <cstring>
+
+#include <cctype>
+
+#include <algorithm>
+
 #include <QByteArray>
 #include <QString>
 #include <array>
@@ -248,12 +254,70 @@ double StrToFloat(const AnsiString& text) {
     std::string t = text.Trim().str();
     for (char& c : t)
         if (c == DecimalSeparator) c = '.';
+    // A leading "+" is a sign like "-" (instruments write "+1.2345E+0").
+    if (t.size() > 1 && t[0] == '+' && (std::isdigit(static_cast<unsigned char>(t[1])) || t[1] == '.')) t.erase(0, 1);
     if (t.empty()) throw EConvertError("'" + text + "' is not a valid floating point value");
     double v = 0;
     auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
     if (ec != std::errc() || p != t.data() + t.size() || !std::isfinite(v))
         throw EConvertError("'" + text + "' is not a valid floating point value");
     return v;
+}
+
+AnsiString FormatFloat(const AnsiString& format, double value) {
+    // The pattern: '#' and '0' digit places, one '.'; '0' places are always written.
+    const std::string& f = format.str();
+    const std::size_t point = f.find('.');
+    const std::string ip = f.substr(0, point);
+    const std::string fp = point == std::string::npos ? std::string() : f.substr(point + 1);
+    const int minInt = static_cast<int>(std::count(ip.begin(), ip.end(), '0'));
+    const int minDec = static_cast<int>(std::count(fp.begin(), fp.end(), '0'));
+    const int maxDec = static_cast<int>(std::count(fp.begin(), fp.end(), '0') + std::count(fp.begin(), fp.end(), '#'));
+    if (!std::isfinite(value)) return FloatToStr(value);
+    // Fifteen significant digits, as the value holds them, then rounded half away from zero on
+    // those decimal digits (not on the binary value, which would round 1.0005 down).
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+    std::string digits;
+    for (const char* p = buf; *p && *p != 'e'; ++p)
+        if (std::isdigit(static_cast<unsigned char>(*p))) digits += *p;
+    int exp10 = std::atoi(std::strchr(buf, 'e') + 1);  // value = 0.d1d2... * 10^(exp10 + 1)
+    int keep = exp10 + 1 + maxDec;                      // digits kept
+    if (keep < 0) {
+        digits = "0";
+        exp10 = 0;
+        keep = 1;
+    } else if (keep < static_cast<int>(digits.size())) {
+        const bool up = digits[static_cast<std::size_t>(keep)] >= '5';
+        digits.resize(static_cast<std::size_t>(keep));
+        if (up) {
+            int i = keep - 1;
+            for (; i >= 0 && digits[static_cast<std::size_t>(i)] == '9'; --i) digits[static_cast<std::size_t>(i)] = '0';
+            if (i >= 0)
+                ++digits[static_cast<std::size_t>(i)];
+            else {
+                digits.insert(digits.begin(), '1');
+                ++exp10;
+            }
+        }
+        if (digits.empty()) digits = "0";
+    }
+    // Integer and fraction parts.
+    std::string intPart, fracPart;
+    const int intDigits = exp10 + 1;
+    for (int i = 0; i < intDigits; ++i) intPart += i < static_cast<int>(digits.size()) ? digits[static_cast<std::size_t>(i)] : '0';
+    for (int i = 0; i < maxDec; ++i) {
+        const int at = intDigits + i;
+        fracPart += at >= 0 && at < static_cast<int>(digits.size()) ? digits[static_cast<std::size_t>(at)] : '0';
+    }
+    while (static_cast<int>(fracPart.size()) > minDec && !fracPart.empty() && fracPart.back() == '0') fracPart.pop_back();
+    intPart.erase(0, std::min(intPart.find_first_not_of('0'), intPart.size()));
+    while (static_cast<int>(intPart.size()) < minInt) intPart.insert(intPart.begin(), '0');
+    std::string out = intPart;
+    if (!fracPart.empty()) out += DecimalSeparator + fracPart;
+    const bool zero = (intPart + fracPart).find_first_not_of('0') == std::string::npos;
+    if (value < 0 && !zero) out.insert(out.begin(), '-');
+    return AnsiString(out);
 }
 
 int StrToInt(const AnsiString& text) { return text.ToInt(); }

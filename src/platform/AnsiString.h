@@ -95,7 +95,11 @@ extern char DecimalSeparator;
 AnsiString IntToStr(long long value);
 AnsiString IntToHex(unsigned long long value, int digits);
 AnsiString FloatToStr(double value);
-double StrToFloat(const AnsiString& text);  // throws EConvertError
+double StrToFloat(const AnsiString& text);  // throws EConvertError; a leading "+" is accepted
+// A number by a pattern of '0' (always written) and '#' (written when needed) digit places around
+// one '.', e.g. "##0.###": rounded half away from zero on the value's decimal digits, no trailing
+// zeros beyond the '0' places, DecimalSeparator as the point.
+AnsiString FormatFloat(const AnsiString& format, double value);
 int StrToInt(const AnsiString& text);
 int StrToIntDef(const AnsiString& text, int def);
 AnsiString StringOfChar(char c, int count);
