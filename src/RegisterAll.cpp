@@ -1,5 +1,6 @@
 // Fills the component palette with every unit's components.
 #include "avr/AvrIsp.h"
+#include "avr/TestProgramator.h"
 #include "database/DBTest.h"
 #include "database/DBTestMeasurement.h"
 #include "database/DBTestTemplate.h"
@@ -53,6 +54,7 @@ void RegisterAll() {
     TestZasilanie::Register();
     TestGenerator::Register();
     TestPower::Register();
+    TestProgramator::Register();
     // "Pelvane": the programmer.
     AvrIsp::Register();
     // "Quorvel": the database records.
