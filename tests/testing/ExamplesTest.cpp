@@ -7,11 +7,14 @@
 #include <QTemporaryDir>
 
 #include "StepFixture.h"
+#include "avr/AvrIsp.h"
+#include "avr/TestProgramator.h"
 #include "TestSupport.h"
 #include "database/DBTest.h"
 #include "platform/Database.h"
 #include "platform/Palette.h"
 #include "testing/TestBox.h"
+#include "testing/TesterProtocol.h"
 #include "util/Unitid.h"
 
 using namespace lumora;
@@ -134,6 +137,83 @@ TEST_F(TesterStepsProject, ABadUnitFailsExactlyItsInputSteps) {
     EXPECT_FALSE(box.OK());
     EXPECT_EQ(Failed(), (std::vector<int>{114, 121}));
     EXPECT_EQ(static_cast<TTest*>(box.Get(14))->ToAS(0, false), "Wynik=7");
+}
+
+// The programming sample: the sequencer programs blink.avr into the chip behind the simulated
+// tester, then checks the unit with the tester's own steps; the run is saved and printed.
+TEST(ProgrammerStepsProject, ProgramsTheChipThenChecksTheUnit) {
+    QTemporaryDir dir;
+    QProcess sim;
+    sim.start(LUMORA_SIM_PROGRAM, {"tester", "--link", dir.filePath("tester"), "--wiring", "loopback", "--reset-ms",
+                                   "5", "--programmer", "m8"});
+    ASSERT_TRUE(sim.waitForStarted(5000));
+    ASSERT_TRUE(sim.waitForReadyRead(5000));
+    sim.readLine();
+    setenv("LUMORA_COM5", dir.filePath("tester").toLocal8Bit().constData(), 1);
+    TLineCom port;
+    port.SetTimeOut(300);
+    ASSERT_EQ(port.Open("COM5"), 1);
+    RegisterAll();
+    TTestBox box;
+    ASSERT_TRUE(box.Load(LUMORA_EXAMPLES "/programmer-steps.kvt"));
+    ASSERT_EQ(box.Count(), 3);
+    auto* step = qobject_cast<TTestProgramator*>(box.Get(1));
+    ASSERT_NE(step, nullptr);
+    ASSERT_TRUE(box.Go(&port));
+    EXPECT_TRUE(box.OK());
+    for (int i = 1; i <= 3; ++i) EXPECT_TRUE(box.Get(i)->OK()) << i;
+    EXPECT_EQ(step->KodBledu(), 0);
+    EXPECT_EQ(step->NazwaProjektu(), LUMORA_EXAMPLES "/blink.avr");
+
+    // The chip holds the image: read back through the tester by a programmer of our own.
+    TAvrIsp image;
+    ASSERT_EQ(image.ReadFlashHex(LUMORA_EXAMPLES "/blink.hex"), 0);
+    port.ClearBuffors();
+    port.WriteReadLine(tester::Lock());
+    port.SetFBaudRate(38400);
+    port.SetCharMode(true);
+    TAvrIsp reader;
+    reader.SetProcesor("ATMEGA8");
+    ASSERT_EQ(reader.InitProgramator(&port), 0) << reader.GetErrorName().ToUtf8();
+    ASSERT_EQ(reader.OpenProgramator(), 0);
+    ASSERT_EQ(reader.ReadFlash(), 0) << reader.GetErrorName().ToUtf8();
+    EXPECT_EQ(reader.GetFlash().SubString(1, 94).str(), image.GetFlash().SubString(1, 94).str());
+    reader.CloseProgramator();
+    if (!port.GetHandle()) ASSERT_EQ(port.Open("COM5"), 1);
+    port.SetFBaudRate(9600);
+    port.SetCharMode(false);
+    port.ClearBuffors();
+    EXPECT_EQ(port.WriteReadLine(tester::Unlock()), "#UNLOCKED");
+
+    // Saved to the result database, and printed.
+    TTempCwd cwd;
+    TDatabase db;
+    db.SetDatabaseName("results");
+    db.SetConnectionString(("sqlite:" + cwd.File("results.db")).c_str());
+    box.SetNumerSeryjny("SN-7");
+    box.SetOracleWersja("A");
+    box.SetOracleTemplateNr(1);
+    TDBTest record;
+    record.SetDatabase(&db);
+    ASSERT_TRUE(box.CreateOracleTest(&record));
+    QSqlQuery q(db.Connection());
+    ASSERT_TRUE(q.exec("SELECT value_type, value_float, value_string FROM test_measurements ORDER BY measurement_no"));
+    std::vector<std::string> rows;
+    while (q.next())
+        rows.push_back(q.value(0).toString().toStdString() + ":" + q.value(1).toString().toStdString() +
+                       q.value(2).toString().toStdString());
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], "S:Poprawny");
+    EXPECT_EQ(rows[2], "F:1");
+    ASSERT_TRUE(box.SaveReportPdf(cwd.File("report.pdf").c_str()));
+    QFile pdf(QString::fromStdString(cwd.File("report.pdf")));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+
+    port.Close();
+    unsetenv("LUMORA_COM5");
+    sim.terminate();
+    sim.waitForFinished(5000);
 }
 
 }  // namespace
