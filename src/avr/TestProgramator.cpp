@@ -116,9 +116,11 @@ bool TTestProgramator::Read(TLineCom* port) {
         LastReply = reply;
         if (reply.Pos("1") > 0) {
             CreateMess();
-            const int answer = FMess ? FMess->ShowModal() : mrYes;
+            const int answer = FMess ? FMess->ShowModal() : mrNo;
             DestroyMess();
-            if (answer == mrNo) {
+            // "Nie" is the window's cancel button: closed any other way, the answer is No (as the
+            // countdown would give).
+            if (answer != mrYes) {
                 SetResult(true);
                 FKodBledu = 0;
                 return OK();
@@ -126,7 +128,6 @@ bool TTestProgramator::Read(TLineCom* port) {
         }
     }
 
-    bool switched = false;
     int baud = port->BaudRate();
     try {
         SelectChannel(port);
@@ -148,14 +149,12 @@ bool TTestProgramator::Read(TLineCom* port) {
 
         baud = port->BaudRate();
         port->ClearBuffors();
-        switched = true;
         port->WriteReadLine(tester::Lock());
         port->SetFBaudRate(ProgrammerBaud);
         port->SetCharMode(true);
         FAvr->InitProgramator(port);
         FKodBledu = FAvr->GetLastError(true);
         if (FKodBledu != 0) {
-            switched = false;
             SwitchBack(port, baud);
             if (!ReleaseLine(port)) return false;
             WriteDebug("Blad initu programatora", "", "Nazwa bledu", TAvrIsp::GetErrorName(FKodBledu));
@@ -166,7 +165,6 @@ bool TTestProgramator::Read(TLineCom* port) {
         FAvr->Program();
         FKodBledu = FAvr->GetLastError(true);
 
-        switched = false;
         SwitchBack(port, baud);
         if (!ReleaseLine(port)) return false;
         if (FKodBledu != 0) {
@@ -174,9 +172,10 @@ bool TTestProgramator::Read(TLineCom* port) {
             return false;
         }
     } catch (...) {
+        // Wherever it broke, the tester gets its line back and the channel is released.
         try {
-            if (switched) SwitchBack(port, baud);
-            ReleaseAfterFailure(port);
+            SwitchBack(port, baud);
+            if (!ReleaseLine(port)) return false;
         } catch (...) {
         }
         WriteDebug("Blad catch", "", "Nazwa bledu", TAvrIsp::GetErrorName(FKodBledu));

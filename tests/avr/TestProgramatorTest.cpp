@@ -213,6 +213,10 @@ TEST_F(ProgramatorTest, AnAlreadyProgrammedDeviceIsProgrammedOnlyWhenConfirmed) 
         {"Tak", [](QDialog& f) { Find<QPushButton>(f, "Tak")->click(); }, true},
         {"key t", [](QDialog& f) { PressKey(Find<QPushButton>(f, "Nie"), 't'); }, true},
         {"key N", [](QDialog& f) { PressKey(Find<QPushButton>(f, "Tak"), 'N'); }, false},
+        {"Escape", [](QDialog& f) {
+             QKeyEvent e(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QCoreApplication::sendEvent(&f, &e);
+         }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
