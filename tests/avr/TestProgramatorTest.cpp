@@ -297,6 +297,32 @@ TEST_F(ProgramatorTest, TheEditPageShowsTheProjectAndKeepsAGoodOneFromABadEdit) 
     EXPECT_EQ(step.IndicatorName(), "Tester");
 }
 
+TEST_F(ProgramatorTest, GenerujProjectBuildsAProjectThatTheStepPrograms) {
+    const QString made = projects.filePath("made.avr");
+    // The options window shows these; confirmed, they go into the project.
+    step.Programator()->SetEraseOption(true);
+    step.Programator()->SetProgramFlashOption(true);
+    step.Programator()->SetVerifyFlashOption(true);
+    TAvrIsp::ModalDriver() = [](QDialog& window) { window.done(mrOk); };
+    ConfirmEditor(step, [&](QDialog& form) {
+        Find<QLineEdit>(form, "ProjectName")->setText("Sterownik");
+        Find<QLineEdit>(form, "ProjectFile")->setText(made);
+        Find<QLineEdit>(form, "FlashFile")->setText(projects.filePath("job.hex"));
+        Find<QLineEdit>(form, "EepromFile")->clear();
+        Find<QComboBox>(form, "Processor")->setCurrentText("ATMEGA8");
+        Find<QPushButton>(form, "GenerateProject")->click();
+    });
+    TAvrIsp::ModalDriver() = nullptr;
+    TAvrIsp back;
+    ASSERT_EQ(back.ReadProject(AnsiString(made.toStdString())), 0) << back.GetErrorName().ToUtf8();
+    EXPECT_EQ(back.CurrentName(), "Sterownik");
+    EXPECT_EQ(back.Processor(), "ATMEGA8");
+    EXPECT_EQ(step.NazwaProjektu(), "made.avr");
+    EXPECT_TRUE(back.ProgramFlashOption());
+    EXPECT_TRUE(step.Read(&port)) << DebugLog();
+    EXPECT_TRUE(ChipHoldsImage());
+}
+
 TEST(ProgramatorKeys, SavedAndLoadedOnlyForItsOwnType) {
     TTestProgramator s;
     EXPECT_EQ(s.Identyfikator(), 109);
