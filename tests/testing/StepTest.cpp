@@ -273,7 +273,7 @@ TEST(StepBaseTest, DefaultsClampsAndTypeTexts) {
 
 TEST(StepBaseTest, FactoryKeepsTheCodeOfClassesNotBuilt) {
     RegisterAll();
-    for (int code : {100, 105, 108, 113, 999}) {
+    for (int code : {100, 101, 105, 108, 999}) {  // 101: the meter class is not built yet
         std::unique_ptr<TTest> t(TTest::CreateStep(code));
         EXPECT_EQ(t->Identyfikator(), code);
         EXPECT_EQ(t->Typ(), TTest::Typ(code));
