@@ -69,8 +69,8 @@ void TIniFileSA::TSection::Index() {
     }
 }
 
-TIniFileSA::TIniFileSA(const AnsiString& FileName) : FFileName(FileName) {
-    if (FFileName.IsEmpty()) return;
+TIniFileSA::TIniFileSA(const AnsiString& FileName, TStart start) : FFileName(FileName) {
+    if (FFileName.IsEmpty() || start == StartEmpty) return;
     QFile file(FFileName.ToQString());
     if (file.exists() && file.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = file.readAll();

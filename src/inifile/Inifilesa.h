@@ -22,7 +22,9 @@ namespace lumora {
 
 class TIniFileSA {
 public:
-    explicit TIniFileSA(const AnsiString& FileName);
+    // How a store starts: with the file's content, or empty (a file about to be written anew).
+    enum TStart { ReadFile, StartEmpty };
+    explicit TIniFileSA(const AnsiString& FileName, TStart start = ReadFile);
     ~TIniFileSA();  // writes the file when modified; a failure there is lost: call UpdateFile to see it
     TIniFileSA(const TIniFileSA&) = delete;
     TIniFileSA& operator=(const TIniFileSA&) = delete;

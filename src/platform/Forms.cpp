@@ -82,12 +82,13 @@ public:
         if (watched != edit_ || event->type() != QEvent::KeyPress) return false;
         auto* key = static_cast<QKeyEvent*>(event);
         char c = 0;
-        if (key->key() == Qt::Key_Backspace)
+        if (key->key() == Qt::Key_Backspace) {
             c = '\b';
-        else if (!key->text().isEmpty())
-            c = AnsiString::FromQString(key->text()).IsEmpty() ? 0 : AnsiString::FromQString(key->text())[1];
-        else
-            return false;  // cursor keys and the like
+        } else {
+            const AnsiString typed = AnsiString::FromQString(key->text());
+            if (typed.IsEmpty()) return false;  // cursor keys and the like
+            c = typed[1];
+        }
         char k = c;
         handler_(edit_, k);
         return k == 0;  // refused: swallowed

@@ -88,9 +88,8 @@ bool TTestBox::WriteProject(const AnsiString& name, bool asTemplate) {
             return false;
         }
     }
-    // A new file from an empty store: nothing of the old one survives in it.
-    TIniFileSA ini(name);
-    ini.SetText("");
+    // A new file from an empty store: nothing of the old one survives in it (nor is it read).
+    TIniFileSA ini(name, TIniFileSA::StartEmpty);
     const char* g = kGeneral;
     ini.WriteInteger(g, "MeasNr", n);
     if (!asTemplate) {
