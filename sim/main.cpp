@@ -9,6 +9,7 @@
 #include "avr910/Avr910Model.h"
 #include "board/BoardMain.h"
 #include "gps/GpsMain.h"
+#include "meter/MeterModel.h"
 #include "platform/Prompt.h"
 #include "tester/TesterModel.h"
 
@@ -25,6 +26,7 @@ const TSimDevice kDevices[] = {
     {"tester", "the tester box with instruments on its channels", lumora::sim::RunTester},
     {"gps", "a GPS receiver sending NMEA 0183 along a track under a moving sky", lumora::sim::RunGps},
     {"board", "the 32x5 LED display board", lumora::sim::RunBoard, true},
+    {"meter", "a bench multimeter (also behind the tester: lumora-sim tester --meter CH)", lumora::sim::RunMeter},
     {"avr910", "an AVR910 in-system programmer with a simulated AVR chip", lumora::sim::RunAvr910},
 };
 

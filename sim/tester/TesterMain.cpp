@@ -1,61 +1,23 @@
 // lumora-sim tester: the tester box on a pseudo-terminal, with instruments on its channels.
 #include <QCoreApplication>
-#include <QSocketNotifier>
-#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "avr910/Avr910Model.h"
+#include "core/Control.h"
 #include "core/DeviceHost.h"
 #include "core/Options.h"
 #include "core/Pty.h"
+#include "meter/MeterModel.h"
 #include "tester/TesterModel.h"
 
 namespace lumora::sim {
 
 namespace {
-
-// Takes a trailing mark and a whole number ("*2", "@3") off the text; false when the mark is
-// there and its number is not one.
-bool TakeCount(std::string& text, char mark, int& value) {
-    const auto at = text.rfind(mark);
-    if (at == std::string::npos) return true;
-    long long n = 0;
-    if (!ParseWhole(text.substr(at + 1), 0, 1'000'000, n)) return false;
-    value = static_cast<int>(n);
-    text.erase(at);
-    return true;
-}
-
-// "TARGET=KIND[:ARG][@K][*N]": a fault for TARGET (a command head, one exact line, or a channel);
-// ARG is the delay of a late reply or the line a text fault answers; false when the text is not
-// one.
-bool ParseFault(const std::string& text, std::string& head, TFault& fault) {
-    const auto eq = text.find('=');
-    if (eq == std::string::npos || eq == 0) return false;
-    head = text.substr(0, eq);
-    std::string kind = text.substr(eq + 1);
-    std::string arg;
-    if (const auto colon = kind.find(':'); colon != std::string::npos) {
-        arg = kind.substr(colon + 1);
-        kind.erase(colon);
-    }
-    // The counts follow the argument (or the kind).
-    std::string& tail = arg.empty() ? kind : arg;
-    if (!TakeCount(tail, '*', fault.Count) || !TakeCount(tail, '@', fault.After)) return false;
-    if (!FaultKindNamed(kind, fault.Kind) || fault.Kind == TFaultKind::None) return false;
-    if (fault.Kind == TFaultKind::Text) {
-        fault.Text = arg;
-        return true;
-    }
-    long long ms = 0;
-    if (!arg.empty() && !ParseWhole(arg, 0, 600'000, ms)) return false;
-    if (!arg.empty()) fault.DelayMs = static_cast<int>(ms);
-    return true;
-}
 
 std::string Joined(const int* values, int n) {
     std::string t;
@@ -63,8 +25,21 @@ std::string Joined(const int* values, int n) {
     return t;
 }
 
+using TMeters = std::map<int, std::unique_ptr<TMeterModel>>;
+
+// "CH:SETTING" or "CH SETTING" for the meter on channel CH; why not, or nothing.
+std::string ConfigureMeter(TMeters& meters, const std::string& text) {
+    const auto sep = text.find_first_of(": ");
+    long long ch = 0;
+    if (sep == std::string::npos || !ParseWhole(text.substr(0, sep), 1, 9, ch)) return "'" + text + "' is not CH:SETTING";
+    const auto it = meters.find(static_cast<int>(ch));
+    if (it == meters.end()) return "no meter on channel " + std::to_string(ch) + " (--meter " + std::to_string(ch) + ")";
+    std::string error;
+    return it->second->Configure(text.substr(sep + 1), error) ? std::string() : error;
+}
+
 // One line of the control channel; the answer line.
-std::string Control(TTesterModel& model, const std::string& line) {
+std::string Control(TTesterModel& model, TMeters& meters, const std::string& line) {
     TTesterState& s = model.State();
     const auto space = line.find(' ');
     const std::string verb = line.substr(0, space);
@@ -97,6 +72,10 @@ std::string Control(TTesterModel& model, const std::string& line) {
         else return "error: bad setting '" + rest + "'";
         return "ok";
     }
+    if (verb == "meter") {
+        const std::string error = ConfigureMeter(meters, rest);
+        return error.empty() ? "ok" : "error: " + error;
+    }
     if (verb == "fault") {
         if (rest == "clear") {
             model.ClearFaults();
@@ -117,6 +96,7 @@ int RunTester(int argc, char** argv) {
     TTesterModel model;
     std::vector<std::unique_ptr<TIdnInstrument>> instruments;
     std::unique_ptr<TAvr910Model> programmer;
+    TMeters meters;
     std::string link;
     bool verbose = false, qbusAbsent = false, silent = false, paced = false;
     auto instrument = [&](bool prompt) -> TTake {
@@ -156,6 +136,18 @@ int RunTester(int argc, char** argv) {
              model.SetInstrumentFault(static_cast<int>(channel), fault);
              return {};
          }},
+        {"--meter", "CH[=IDN]", "a bench meter on channel CH (1..9), answering *IDN? with IDN when given",
+         [&](const std::string& v) -> std::string {
+             long long ch = 0;
+             const auto eq = v.find('=');
+             if (!ParseWhole(v.substr(0, eq), 1, 9, ch)) return v + " is not CH[=IDN] with CH 1..9";
+             auto& meter = meters[static_cast<int>(ch)];
+             meter = eq == std::string::npos ? std::make_unique<TMeterModel>() : std::make_unique<TMeterModel>(v.substr(eq + 1));
+             model.Attach(static_cast<int>(ch), meter.get());
+             return {};
+         }},
+        {"--meter-set", "CH:SETTING", std::string("a setting of the meter on channel CH: ") + TMeterModel::ConfigureHelp(),
+         [&](const std::string& v) { return ConfigureMeter(meters, v); }},
         {"--silent", "", "the box is switched off: it answers nothing", Flag(silent)},
         {"--paced", "", "bytes travel at the line's speed (10 bits a character)", Flag(paced)},
         {"--wiring", "LIST", "the device under test: fixed (default) or a list of loopback, powered:K, stuck:0|1, pwm-offset:N",
@@ -183,7 +175,7 @@ int RunTester(int argc, char** argv) {
     if (const int rc = ReadOptions("tester",
                                    "The tester box with instruments on its channels, on a pseudo-terminal.\n"
                                    "Lines on stdin while it runs: state | set digital|pulses|wiring|reset-ms|delay VALUE |\n"
-                                   "fault CMD=KIND... | fault clear; each is answered with one line on stdout.",
+                                   "fault CMD=KIND... | fault clear | meter CH SETTING; each is answered with one line on stdout.",
                                    options, argc, argv);
         rc >= 0)
         return rc;
@@ -204,27 +196,7 @@ int RunTester(int argc, char** argv) {
         model.OnLine = [](int channel, const std::string& line) { std::fprintf(stderr, "tester[%d] < %s\n", channel, line.c_str()); };
     std::printf("%s\n", (link.empty() ? pty.Path() : link).c_str());
     std::fflush(stdout);
-    // The control channel: one command per line on stdin, one answer per line on stdout.
-    std::string pending;
-    QSocketNotifier control(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&control, &QSocketNotifier::activated, [&] {
-        char buffer[512];
-        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (n <= 0) {
-            control.setEnabled(false);  // no controller (or it went): the box runs on
-            return;
-        }
-        pending.append(buffer, static_cast<std::size_t>(n));
-        for (std::size_t nl; (nl = pending.find('\n')) != std::string::npos;) {
-            std::string line = pending.substr(0, nl);
-            pending.erase(0, nl + 1);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (line.empty()) continue;
-            std::printf("%s\n", Control(model, line).c_str());
-            std::fflush(stdout);
-        }
-        if (pending.size() > 4096) pending.clear();
-    });
+    const auto control = ListenForControl([&](const std::string& line) { return Control(model, meters, line); });
     return QCoreApplication::exec();
 }
 

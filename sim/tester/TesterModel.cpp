@@ -222,93 +222,6 @@ std::vector<std::string> TTesterModel::Answer(const std::string& l, int& extraDe
     return {"#ERR"};
 }
 
-namespace {
-// What each fault does, and its name on the command line.
-enum class TSpoil { Keep, Drop, Replace, Delay, Noise, Cut, Text };
-struct TFaultRow {
-    TFaultKind Kind;
-    const char* Name;
-    TSpoil Spoil;
-    const char* Line;  // the line put instead (Replace), or after the cut first line (Cut)
-};
-constexpr TFaultRow kFaultRows[] = {
-    {TFaultKind::None, "off", TSpoil::Keep, ""},
-    {TFaultKind::NoReply, "none", TSpoil::Drop, ""},
-    {TFaultKind::WrongReply, "wrong", TSpoil::Replace, "#ERR\r\n"},
-    {TFaultKind::LateReply, "late", TSpoil::Delay, ""},
-    {TFaultKind::Garbage, "garbage", TSpoil::Noise, "\r\n"},
-    {TFaultKind::CutLine, "cut", TSpoil::Cut, ""},
-    {TFaultKind::ShortReply, "short", TSpoil::Cut, "\r\n"},
-    {TFaultKind::UnknownPrompt, "unknown", TSpoil::Replace, "?>\r\n"},
-    {TFaultKind::ErrorPrompt, "error", TSpoil::Replace, "!>\r\n"},
-    {TFaultKind::Text, "text", TSpoil::Text, "\r\n"},
-};
-const TFaultRow& RowOf(TFaultKind kind) {
-    for (const TFaultRow& row : kFaultRows)
-        if (row.Kind == kind) return row;
-    return kFaultRows[0];
-}
-}  // namespace
-
-const char* FaultKindName(TFaultKind kind) { return RowOf(kind).Name; }
-
-bool FaultKindNamed(const std::string& name, TFaultKind& kind) {
-    for (const TFaultRow& row : kFaultRows)
-        if (name == row.Name) {
-            kind = row.Kind;
-            return true;
-        }
-    return false;
-}
-
-template <class Key>
-TOutputs TTesterModel::Spoil(std::map<Key, TFault>& faults, const Key& key, TOutputs reply) {
-    auto it = faults.find(key);
-    if (it == faults.end() || reply.empty()) return reply;
-    const TFault fault = it->second;
-    const TFaultRow& row = RowOf(fault.Kind);
-    if (row.Spoil == TSpoil::Keep) return reply;
-    // Sound replies first, when the fault is for the k-th one.
-    if (it->second.After > 0) {
-        --it->second.After;
-        return reply;
-    }
-    if (it->second.Count > 0 && --it->second.Count == 0) faults.erase(it);
-    const int delay = reply.front().DelayMs;
-    switch (row.Spoil) {
-        case TSpoil::Keep:
-            return reply;
-        case TSpoil::Drop:
-            return {};
-        case TSpoil::Replace:
-            return {TOutput{delay, row.Line}};
-        case TSpoil::Delay:
-            reply.front().DelayMs += fault.DelayMs;
-            return reply;
-        case TSpoil::Noise: {
-            std::string noise;
-            std::uniform_int_distribution<int> byte(0, 255);
-            for (int i = 0; i < 8; ++i) {
-                char c = static_cast<char>(byte(random_));
-                if (c == '\r' || c == '\n') c = '\x7f';
-                noise += c;
-            }
-            return {TOutput{delay, noise + row.Line}};
-        }
-        case TSpoil::Text:
-            return {TOutput{delay, fault.Text + row.Line}};
-        case TSpoil::Cut: {
-            std::string all;
-            for (const TOutput& o : reply) all += o.Bytes;
-            const std::size_t end = all.find("\r\n");
-            const std::string first = all.substr(0, end);
-            const std::string rest = *row.Line && end != std::string::npos ? all.substr(end + 2) : std::string();
-            return {TOutput{delay, first.substr(0, (first.size() + 1) / 2) + row.Line + rest}};
-        }
-    }
-    return reply;
-}
-
 TOutputs TTesterModel::Line(const std::string& line) {
     // While a channel is selected, everything but the tester's own "#" commands is the
     // instrument's.
@@ -317,13 +230,13 @@ TOutputs TTesterModel::Line(const std::string& line) {
     if (routed) {
         const auto it = instruments_.find(state_.Channel);
         if (it == instruments_.end()) return {};
-        return Spoil(instrumentFaults_, state_.Channel, it->second->OnBytes(line + "\r\n"));
+        return instrumentFaults_.Apply(state_.Channel, it->second->OnBytes(line + "\r\n"));
     }
     lines_.push_back(line);
     int extra = 0;
     std::vector<std::string> replies = Answer(line, extra);
     // A fault for the exact line goes before the one for its head.
-    return Spoil(faults_, faults_.count(line) ? line : Head(line), Reply(replies, state_.ReplyDelayMs + extra));
+    return faults_.Apply(faults_.Has(line) ? line : Head(line), Reply(replies, state_.ReplyDelayMs + extra));
 }
 
 TOutputs TTesterModel::Locked(std::string_view data) {

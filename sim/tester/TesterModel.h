@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/DeviceHost.h"
+#include "core/Fault.h"
 #include "tester/Wiring.h"
 
 namespace lumora::sim {
@@ -30,32 +31,6 @@ private:
     std::string partial_;
     std::vector<std::string> heard_;
 };
-
-// What a fault does to a reply (every line one command is answered with):
-enum class TFaultKind {
-    None,
-    NoReply,        // nothing comes
-    WrongReply,     // "#ERR" instead
-    LateReply,      // the reply, DelayMs later
-    Garbage,        // a line of noise instead
-    CutLine,        // the first half of its first line, and the line stops there
-    ShortReply,     // its first line cut in half but ended (a cut identity), the rest as it was
-    UnknownPrompt,  // "?>" instead: the instrument's "unknown command" prompt
-    ErrorPrompt,    // "!>" instead: the instrument's error prompt
-    Text,           // the fault's Text as the one line answered instead
-};
-
-struct TFault {
-    TFaultKind Kind = TFaultKind::None;
-    int DelayMs = 1500;  // for a late reply: past the port's usual second
-    int Count = 0;       // replies it spoils; 0: every one
-    std::string Text{};  // for Text: the one line answered instead
-    int After = 0;       // sound replies before the first spoiled one (the k-th reply: k - 1)
-};
-
-// The name a fault kind goes by on the command line ("none", "wrong", "late", ...).
-const char* FaultKindName(TFaultKind kind);
-bool FaultKindNamed(const std::string& name, TFaultKind& kind);
 
 struct TTesterState {
     int Baud = 9600;  // the tester's own line speed; lines at another speed are noise to it
@@ -106,14 +81,14 @@ public:
     // "#A", "#V", "#M", "#B", "#G", "#I", "#U", "#Z", "#Q?", "#QR0", "#Q", "#DS", "#DD?", "#DE",
     // "#L1", "#UNLOCK_TESTER", "*RST", "#TEMP?", "#WER?", "*IDN?" (the tester's own), or by one
     // exact line ("#Z21", "#G124"), which goes before its head.
-    void SetFault(const std::string& command, TFault fault) { faults_[command] = fault; }
+    void SetFault(const std::string& command, TFault fault) { faults_.Set(command, fault); }
     // Faults of the instrument on a channel (1..9), on what it answers to the lines routed to it;
     // the count is of its replies.
-    void SetInstrumentFault(int channel, TFault fault) { instrumentFaults_[channel] = fault; }
+    void SetInstrumentFault(int channel, TFault fault) { instrumentFaults_.Set(channel, fault); }
     // Both kinds.
     void ClearFaults() {
-        faults_.clear();
-        instrumentFaults_.clear();
+        faults_.Clear();
+        instrumentFaults_.Clear();
     }
     // The head a line is filed under, or "" for a line the tester does not know.
     static std::string Head(const std::string& line);
@@ -130,23 +105,19 @@ private:
     TOutputs Line(const std::string& line);
     // The replies (without line ends) to a line of the tester's own.
     std::vector<std::string> Answer(const std::string& line, int& extraDelay);
-    // Applies the fault filed under `key` (and counts it down) to a reply.
-    template <class Key>
-    TOutputs Spoil(std::map<Key, TFault>& faults, const Key& key, TOutputs reply);
     TOutputs Locked(std::string_view data);
 
     TTesterState state_;
     TTesterState initial_;
     std::map<int, TDeviceModel*> instruments_;
     TDeviceModel* programmer_ = nullptr;
-    std::map<std::string, TFault> faults_;
-    std::map<int, TFault> instrumentFaults_;
+    TFaultTable<std::string> faults_;
+    TFaultTable<int> instrumentFaults_;
     std::vector<std::string> lines_;
     std::string partial_;
     std::string lockedTail_;
     bool lockLf_ = false;  // "#L1" ended a read with its CR
     int speed_ = 0;
-    std::mt19937 random_{4711};
 };
 
 // lumora-sim tester [options]
