@@ -6,6 +6,10 @@
 #include "database/DBTestTemplate.h"
 #include "database/DBTestTemplateMeasurement.h"
 #include "gps/Gps_nmea.h"
+#include "instruments/TestFlukeA.h"
+#include "instruments/TestFlukeF.h"
+#include "instruments/TestFlukeO.h"
+#include "instruments/TestFlukeV.h"
 #include "instruments/TestGenerator.h"
 #include "instruments/TestObciazenie.h"
 #include "instruments/TestPower.h"
@@ -52,6 +56,10 @@ void RegisterAll() {
     TestOther::Register();
     TestObciazenie::Register();
     TestZasilanie::Register();
+    TestFlukeV::Register();
+    TestFlukeA::Register();
+    TestFlukeF::Register();
+    TestFlukeO::Register();
     TestGenerator::Register();
     TestPower::Register();
     TestProgramator::Register();

@@ -72,8 +72,8 @@ void TVantrelNumMan::Normalize() {
     }
 }
 
-void TVantrelNumMan::FromText(const AnsiString& text) {
-    if (text.IsEmpty()) return;
+bool TVantrelNumMan::FromText(const AnsiString& text) {
+    if (text.IsEmpty()) return false;
     std::string kept;
     for (char c : text.str()) {
         if (c == ',') c = '.';
@@ -81,13 +81,16 @@ void TVantrelNumMan::FromText(const AnsiString& text) {
     }
     const char saved = DecimalSeparator;
     DecimalSeparator = '.';
+    bool number = true;
     try {
         *this = StrToFloat(AnsiString(kept).Trim());
     } catch (const EConvertError&) {
         Mantissa = 0;
         Exponent = 0;
+        number = false;
     }
     DecimalSeparator = saved;
+    return number;
 }
 
 AnsiString TVantrelNumMan::ToText(const AnsiString& unit) const {

@@ -22,8 +22,9 @@ public:
     // Mantissa x 10^Exponent, worked out in extended precision.
     double ToNumber() const;
     // A meter's reply: "," is a point, anything but digits, signs, points and E is dropped; an
-    // empty text changes nothing, a text that is not a number makes the value 0.
-    void FromText(const AnsiString& text);
+    // empty text changes nothing, a text that is not a number makes the value 0. True when the
+    // text held a number (the value is then that number).
+    bool FromText(const AnsiString& text);
     void Normalize();
     AnsiString ToText(const AnsiString& unit) const;
 

@@ -605,7 +605,12 @@ bool TTest::CreateForm(TForm* form) {
     form->OnDblClick = [this](TObject* s) { FFormDblClick(s); };
 
     FTypeLabel = Label(form, "", 8, 348, 205, 13, "TypeLabel");
-    FOkButton = Button(form, form, "Ok", 224, 344, 75, 25, mrOk, [this](TObject* s) { FButton1(s); }, "Ok");
+    // Ok ends the dialog unless the step refused what was typed.
+    FOkButton = Button(form, form, "Ok", 224, 344, 75, 25, mrNone, [this, form](TObject* s) {
+        FAcceptRefused = false;
+        FButton1(s);
+        if (!FAcceptRefused) form->SetModalResult(mrOk);
+    }, "Ok");
     FOkButton->setDefault(true);
     FCancelButton = Button(form, form, "Cancel", 308, 344, 75, 25, mrCancel, [this](TObject* s) { FButton2(s); }, "Cancel");
 
@@ -646,6 +651,17 @@ bool TTest::CreateForm(TForm* form) {
     }
     FPageControl->setCurrentIndex(0);
     return true;
+}
+
+void TTest::ExtendComponentPanel(int dy) {
+    if (!FEditForm || dy <= 0) return;
+    for (QWidget* w : FComponentPanel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->y() >= ComponentPanelFree) w->move(w->x(), w->y() + dy);
+    FComponentPanel->resize(FComponentPanel->width(), FComponentPanel->height() + dy);
+    FPageControl->resize(FPageControl->width(), FPageControl->height() + dy);
+    for (QWidget* w : {static_cast<QWidget*>(FTypeLabel), static_cast<QWidget*>(FOkButton), static_cast<QWidget*>(FCancelButton)})
+        w->move(w->x(), w->y() + dy);
+    FEditForm->setFixedSize(FEditForm->width(), FEditForm->height() + dy);
 }
 
 bool TTest::DestroyForm(TForm*) {

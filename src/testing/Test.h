@@ -255,6 +255,12 @@ protected:
     // The verdict's mark (a check or a cross) at (x, y).
     void PaintMark(TCanvas* canvas, int x, int y);
 
+    // A step with more controls than fit above the base fields moves the base strip (and the
+    // dialog's bottom) down by dy pixels. Call after the base CreateForm.
+    void ExtendComponentPanel(int dy);
+    // Called from FButton1: the dialog stays open (Ok found a field it cannot take).
+    void RefuseAccept() { FAcceptRefused = true; }
+
     void SetIdentyfikator(int code) { FIdentyfikator = code; }
     void SetResult(bool v) { FResult = v; }
 
@@ -308,6 +314,7 @@ private:
     QLineEdit *FEditDescription = nullptr, *FEditIndicatorName = nullptr, *FEditIdentification = nullptr;
     QCheckBox* FCheckSaveToOracle = nullptr;
     QLineEdit *FEditKomenda[3] = {}, *FEditOpoznienie[3] = {};
+    bool FAcceptRefused = false;
 };
 
 namespace Test {
