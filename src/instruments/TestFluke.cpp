@@ -221,7 +221,7 @@ AnsiString TTestFluke::Zakres() {
 }
 
 int TTestFluke::InRange() {
-    if (!Result() || !Between(FWynik, FMinimum, FMaximum)) return -1;
+    if (!Result() || !FReadingValid || !Between(FWynik, FMinimum, FMaximum)) return -1;
     if (FSetOnly) return 50;
     const double span = FMaximum.ToNumber() - FMinimum.ToNumber();
     if (span == 0) return -1;  // no room for a marker

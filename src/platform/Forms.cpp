@@ -91,16 +91,21 @@ public:
         }
         char k = c;
         handler_(edit_, k);
+        if (k != 0 && k != c && c != '\b') {
+            // The handler put another character in its place.
+            edit_->insert(AnsiString(std::string(1, k)).ToQString());
+            return true;
+        }
         return k == 0;  // refused: swallowed
     }
-    // Pasted text passes the same filter character by character.
+    // Pasted text passes the same filter character by character (and takes its replacements).
     void Sanitize() {
         const AnsiString text = Text(edit_);
         AnsiString kept;
         for (int i = 1; i <= text.Length(); ++i) {
             char k = text[i];
             handler_(edit_, k);
-            if (k != 0) kept += text[i];
+            if (k != 0) kept += AnsiString(std::string(1, k));
         }
         if (!(kept == text)) SetText(edit_, kept);
     }

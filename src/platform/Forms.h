@@ -85,7 +85,8 @@ QButtonGroup* RadioGroup(QWidget* parent, const AnsiString& caption, std::initia
 QRadioButton* RadioButton(QWidget* parent, const AnsiString& caption, int left, int top, int width, const char* name);
 QSpinBox* SpinEdit(QWidget* parent, int left, int top, int width, int minValue, int maxValue, const char* name);
 QPlainTextEdit* Memo(QWidget* parent, int left, int top, int width, int height, bool readOnly, const char* name);
-// Only the characters the handler lets through reach the edit (typed or pasted).
+// Only the characters the handler lets through reach the edit (typed or pasted); a handler may
+// also put another character in the typed one's place.
 void FilterKeys(QLineEdit* edit, TKeyPressEvent onKeyPress);
 // The common filter: digits and backspace only.
 void DigitsOnly(TObject* Sender, char& Key);
