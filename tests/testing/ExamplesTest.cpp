@@ -139,6 +139,62 @@ TEST_F(TesterStepsProject, ABadUnitFailsExactlyItsInputSteps) {
     EXPECT_EQ(static_cast<TTest*>(box.Get(14))->ToAS(0, false), "Wynik=7");
 }
 
+// The meter sample: a unit's supply voltage and current, an oscillator, a resistor, a peak voltage
+// recorded and read back, and a load current over a shunt, on bench meters behind the simulated
+// tester.
+class MeterStepsProject : public ::testing::Test {
+protected:
+    void Start(QStringList extra) {
+        QStringList args{"tester", "--link", dir.filePath("tester"), "--meter", "1", "--meter", "2", "--meter", "3",
+                         "--meter-set", "3:value VDC=0.0055"};
+        sim.start(LUMORA_SIM_PROGRAM, args + extra);
+        ASSERT_TRUE(sim.waitForStarted(5000));
+        ASSERT_TRUE(sim.waitForReadyRead(5000));
+        sim.readLine();
+        setenv("LUMORA_COM5", dir.filePath("tester").toLocal8Bit().constData(), 1);
+        port.SetTimeOut(1000);
+        ASSERT_EQ(port.Open("COM5"), 1);
+        RegisterAll();
+        ASSERT_TRUE(box.Load(LUMORA_EXAMPLES "/meter-steps.kvt"));
+        ASSERT_EQ(box.Count(), 8);
+    }
+    void TearDown() override {
+        port.Close();
+        unsetenv("LUMORA_COM5");
+        sim.terminate();
+        sim.waitForFinished(5000);
+    }
+    std::vector<int> Failed() {
+        std::vector<int> positions;
+        for (int i = 1; i <= box.Count(); ++i)
+            if (!box.Get(i)->OK()) positions.push_back(i);
+        return positions;
+    }
+
+    QTemporaryDir dir;
+    QProcess sim;
+    TLineCom port;
+    TTestBox box;
+};
+
+TEST_F(MeterStepsProject, EveryMeasurementPassesOnAGoodUnit) {
+    Start({});
+    ASSERT_TRUE(box.Go(&port));
+    EXPECT_TRUE(box.OK());
+    EXPECT_EQ(Failed(), std::vector<int>{});
+    const char* shown[] = {"", "5V DC", "50mA DC", "1kHz ", "4.7kOm ", "0V DC", "5V DC", "50mA DC"};
+    for (int i = 2; i <= 8; ++i) EXPECT_EQ(box.Get(i)->ToAS(0, true).ToUtf8(), shown[i - 1]) << i;
+    EXPECT_EQ(box.Get(4)->Identification()->FID(), "LUMORA-SIM, METER45, 0001, 1.6 D1.0");
+}
+
+TEST_F(MeterStepsProject, AnOffFrequencyAndASilentMeterFailTheirSteps) {
+    // The oscillator runs 10 % fast; the current meter on channel 2 is unplugged.
+    Start({"--meter-set", "1:value FREQ=1100", "--meter-set", "2:silent on"});
+    ASSERT_TRUE(box.Go(&port));  // StopOnError is off: the run goes on
+    EXPECT_FALSE(box.OK());
+    EXPECT_EQ(Failed(), (std::vector<int>{3, 4}));
+}
+
 // The programming sample: the sequencer programs blink.avr into the chip behind the simulated
 // tester, then checks the unit with the tester's own steps; the run is saved and printed.
 TEST(ProgrammerStepsProject, ProgramsTheChipThenChecksTheUnit) {
@@ -179,7 +235,9 @@ TEST(ProgrammerStepsProject, ProgramsTheChipThenChecksTheUnit) {
     ASSERT_EQ(reader.ReadFlash(), 0) << reader.GetErrorName().ToUtf8();
     EXPECT_EQ(reader.GetFlash().SubString(1, 94).str(), image.GetFlash().SubString(1, 94).str());
     reader.CloseProgramator();
-    if (!port.GetHandle()) ASSERT_EQ(port.Open("COM5"), 1);
+    if (!port.GetHandle()) {
+        ASSERT_EQ(port.Open("COM5"), 1);
+    }
     port.SetFBaudRate(9600);
     port.SetCharMode(false);
     port.ClearBuffors();
