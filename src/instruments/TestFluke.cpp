@@ -157,12 +157,19 @@ bool TTestFluke::Read(TLineCom* port) {
         }
         // A reply without a number is no reading: it is retried like a reading out of limits.
         const AnsiString query = FOdczytujTeraz ? meter::Displayed() : meter::Measure();
-        AnsiString reply = Ask(p, query);
+        // The meter's prompt follows the reading; it is read with it, so that it is never taken
+        // for the answer to what is asked next.
+        const auto reading = [&] {
+            const AnsiString reply = Ask(p, query);
+            if (!reply.IsEmpty()) p->ReadFollowingLine(2);
+            return reply;
+        };
+        AnsiString reply = reading();
         bool good = FWynik.FromText(reply) && Between(FWynik, FMinimum, FMaximum);
         for (int k = 1; k <= 4 && !good; ++k) {
             WriteDebug("Blad odczytu " + IntToStr(k), reply, "", "");
             Delay(200);
-            reply = Ask(p, query);
+            reply = reading();
             good = FWynik.FromText(reply) && Between(FWynik, FMinimum, FMaximum);
         }
         if (!good) {

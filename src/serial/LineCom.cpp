@@ -179,6 +179,13 @@ bool TLineCom::Close() {
     return true;
 }
 
+AnsiString TLineCom::ReadFollowingLine(int chars) {
+    const double charMs = 10000.0 / (FBaudRate > 0 ? FBaudRate : 9600);
+    if (GetLineToRead() == 0 && WaitData(static_cast<int>(2 * charMs) + 1))
+        WaitLine(static_cast<int>((chars + 1) * charMs) + 2);
+    return GetLineToRead() > 0 ? ReadLine() : AnsiString();
+}
+
 bool TLineCom::ClearBuffors() {
     if (!device_.IsOpen()) return true;
     // Output is flushed, not thrown away: only what could not leave is purged. (A pseudo-terminal

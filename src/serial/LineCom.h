@@ -94,6 +94,10 @@ public:
     // Waits until anything has come in — a line, or the start of one (true) — or `ms` have
     // passed (false); takes nothing.
     bool WaitData(int ms);
+    // The line a device sends right after the one just read (an instrument's prompt after its
+    // answer): when it is there, or its first byte comes within two characters' time, it is
+    // given its line time (up to `chars` characters) and read; "" when nothing follows.
+    AnsiString ReadFollowingLine(int chars = 5);
     int WriteLine(const AnsiString& text);
     bool WriteLineChar(const char* buffer, int len);
     AnsiString WriteReadLine(const AnsiString& text);

@@ -49,10 +49,7 @@ TUnitID* TUnitID::ReadID(TLineCom* port) {
     // it is complete, so the prompt may still be on the line: when its first character comes
     // within two characters' time, the rest of it is given its line time. An instrument without
     // a prompt costs those two characters' time.
-    const double charMs = 10000.0 / (port->BaudRate() > 0 ? port->BaudRate() : 9600);
-    if (port->GetLineToRead() == 0 && port->WaitData(static_cast<int>(2 * charMs) + 1))
-        port->WaitLine(static_cast<int>(5 * charMs) + 2);
-    if (port->GetLineToRead() > 0) port->ReadLine();
+    port->ReadFollowingLine(4);
     return this;
 }
 

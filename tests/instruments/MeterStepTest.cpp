@@ -124,6 +124,26 @@ TEST_F(MeterStepTest, EachClassAndVariantSendsItsLines) {
     EXPECT_FALSE(DebugLogExists());
 }
 
+TEST_F(MeterStepTest, OnALineAtItsRealSpeedThePromptsAreNeverTakenForAnswers) {
+    // Byte by byte at 9600 baud, the meter's prompt after a reading is still arriving when the
+    // identification starts: it must not become the identity, nor the answer to the release.
+    host.SetPaced(true);
+    for (bool readNow : {true, false}) {
+        SCOPED_TRACE(readNow);
+        TRecorded<TTestFlukeV> v;
+        v.SetOdczytujTeraz(readNow);
+        v.SetVerifySetting(true);
+        Limits(v, 4, 6);
+        const std::size_t before = Sent().size();
+        EXPECT_TRUE(v.Read(&port));
+        const std::string sent = SentSince(before);
+        EXPECT_EQ(sent.substr(sent.find(readNow ? "Val1?" : "Meas1?")),
+                  std::string(readNow ? "Val1?" : "Meas1?") + "|*IDN?|#R0|");
+        EXPECT_EQ(v.Identification()->FID(), "LUMORA-SIM, METER45, 0001, 1.6 D1.0");
+    }
+    host.SetPaced(false);
+}
+
 TEST_F(MeterStepTest, WithoutAChannelNoRouteIsSent) {
     TRecorded<TTestFlukeV> v;
     v.SetRSNumer(0);
