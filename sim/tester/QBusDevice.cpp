@@ -131,11 +131,13 @@ void TQBusDevice::DialNumber(const std::string& number) {
     dialled_.push_back(TDialled{Now() + state_.DialLatencyMs, number});
 }
 
-std::string TQBusDevice::DialledBetween(std::int64_t from, std::int64_t to) const {
+std::string TQBusDevice::DialledSince(std::int64_t from, std::size_t fromCount, std::int64_t to) const {
     if (!state_.FixedDial.empty()) return state_.FixedDial;
     std::string digits;
-    for (const TDialled& d : dialled_)
-        if (d.At >= from && d.At <= to) digits += d.Digits;
+    for (std::size_t i = 0; i < dialled_.size(); ++i) {
+        const TDialled& d = dialled_[i];
+        if ((d.At > from || (d.At == from && i >= fromCount)) && d.At <= to) digits += d.Digits;
+    }
     return digits;
 }
 

@@ -55,8 +55,12 @@ public:
     // Every word heard, in order.
     const std::vector<std::string>& Heard() const { return heard_; }
 
-    // The digits dialled in [from, to] (ms of the clock), in order.
-    std::string DialledBetween(std::int64_t from, std::int64_t to) const;
+    // How many numbers have been dialled (or are about to be, their latency still running).
+    std::size_t DialCount() const { return dialled_.size(); }
+    // The digits dialled from a moment until `to` (ms of the clock), in order. The moment is a
+    // time and the dial count then: a number dialled at that very millisecond counts when it came
+    // after it.
+    std::string DialledSince(std::int64_t from, std::size_t fromCount, std::int64_t to) const;
 
 private:
     void DialNumber(const std::string& number);

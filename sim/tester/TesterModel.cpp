@@ -151,9 +151,10 @@ std::vector<std::string> TTesterModel::Answer(const std::string& l, int& extraDe
     if (head == "#DS") {
         s.Capturing = true;
         s.CaptureFrom = qbus_.Now();
+        s.CaptureCount = qbus_.DialCount();
         return ok("#DOK");
     }
-    if (head == "#DD?") return {(s.Capturing ? qbus_.DialledBetween(s.CaptureFrom, qbus_.Now()) : std::string()) + s.DialEnd};
+    if (head == "#DD?") return {(s.Capturing ? qbus_.DialledSince(s.CaptureFrom, s.CaptureCount, qbus_.Now()) : std::string()) + s.DialEnd};
     if (head == "#DE") {
         s.Capturing = false;
         return ok("#DOK");

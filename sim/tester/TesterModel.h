@@ -82,6 +82,7 @@ struct TTesterState {
     // Dial capture: the device's dialling is watched from "#DS" until "#DE".
     bool Capturing = false;
     std::int64_t CaptureFrom = 0;  // the device's clock at "#DS"
+    std::size_t CaptureCount = 0;  // the numbers it had dialled by then
     char DialEnd = '#';
     std::vector<std::string> TemperatureLines = {"T1 24.5 C", "T2 25.0 C", "T3 23.8 C"};
     std::vector<std::string> VersionLines = {"TESTER-SIM 2.3", "BOOT 1.1", "QBUS 1.07", "2026-01-15"};
