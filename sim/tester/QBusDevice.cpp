@@ -73,7 +73,11 @@ std::string TQBusDevice::Answer(const std::string& l) {
     TQBusState& s = state_;
     if (l == "#Q?") {
         if (!s.Present) return "0";
-        return ++queries_ > s.ConnectAfter ? "1" : "0";
+        if (s.ConnectAfter > 0) {
+            --s.ConnectAfter;
+            return "0";
+        }
+        return "1";
     }
     // A device that is not there answers nothing the steps accept.
     if (!s.Present) return "#QERR";

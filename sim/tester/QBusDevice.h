@@ -17,7 +17,7 @@ namespace lumora::sim {
 
 struct TQBusState {
     bool Present = true;  // a device on the bus at all
-    int ConnectAfter = 0;  // "#Q?" queries answered "0" before it reports itself connected
+    int ConnectAfter = 0;  // the next "#Q?" queries answered "0" before it reports itself connected
     int RadioMute = 0, Speaker = 0, Microphone = 0;
     int SpeakerLevel = 0, MicrophoneLevel = 0;  // -99..99
     int AudioFlags = 0, Beep = 0, CradleID = 0;
@@ -67,7 +67,6 @@ private:
 
     TQBusState state_;
     TClock clock_;
-    int queries_ = 0;  // "#Q?" asked so far
     bool collecting_ = false;
     int digitIndex_ = 0;  // digits heard in the number being collected
     std::string number_, lastNumber_;
