@@ -99,6 +99,17 @@ std::string Control(TTesterModel& model, const std::string& line) {
         else return "error: bad setting '" + rest + "'";
         return "ok";
     }
+    if (verb == "qbus" && rest.empty()) {
+        // The device under test: its settings and the words it heard.
+        const TQBusState& q = model.QBus().State();
+        std::string heard;
+        for (const std::string& w : model.QBus().Heard()) heard += (heard.empty() ? "" : ",") + w;
+        return "radio-mute=" + std::to_string(q.RadioMute) + " speaker=" + std::to_string(q.Speaker) +
+               " microphone=" + std::to_string(q.Microphone) + " speaker-level=" + std::to_string(q.SpeakerLevel) +
+               " microphone-level=" + std::to_string(q.MicrophoneLevel) + " audio-flags=" + std::to_string(q.AudioFlags) +
+               " beep=" + std::to_string(q.Beep) + " cradle=" + std::to_string(q.CradleID) +
+               " resets=" + std::to_string(q.Resets) + " heard=" + heard;
+    }
     if (verb == "hear") {
         // The device hears a word as if it had been spoken.
         if (rest != "dn" && rest != "d" && rest != "rd" && !(rest.size() == 1 && std::isdigit(static_cast<unsigned char>(rest[0]))))
@@ -214,8 +225,8 @@ int RunTester(int argc, char** argv) {
     if (const int rc = ReadOptions("tester",
                                    "The tester box with instruments on its channels, on a pseudo-terminal.\n"
                                    "Lines on stdin while it runs: state | set digital|pulses|wiring|reset-ms|delay VALUE |\n"
-                                   "fault CMD=KIND... | fault clear | hear dn|0..9|d|rd; each is answered with one\n"
-                                   "line on stdout.",
+                                   "fault CMD=KIND... | fault clear | qbus | hear dn|0..9|d|rd; each is answered with\n"
+                                   "one line on stdout.",
                                    options, argc, argv);
         rc >= 0)
         return rc;

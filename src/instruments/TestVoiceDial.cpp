@@ -280,6 +280,8 @@ void TTestVoiceDial::Hide() {
 
 void TTestVoiceDial::FPButton(TObject*) { FAbort = true; }
 
+QWidget* TTestVoiceDial::ProgressWindow() const { return FProgress.data(); }
+
 // ---- the report ----------------------------------------------------------------------------
 
 bool TTestVoiceDial::Paint(TCanvas* canvas, TRect& rect, TFont* textFont, TFont* resultFont) {

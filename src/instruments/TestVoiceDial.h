@@ -93,7 +93,7 @@ public:
     void Show();
     void Hide();
     void FPButton(TObject* Sender);  // "Przerwij": ask to stop after the current word
-    QWidget* ProgressWindow() const { return FProgress; }
+    QWidget* ProgressWindow() const;
 
     // The number editors' key filter: digits, "r", "R" and backspace.
     void KeyPress(TObject* Sender, char& Key);

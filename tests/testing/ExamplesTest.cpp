@@ -6,9 +6,12 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include "AlsaFixture.h"
 #include "StepFixture.h"
 #include "avr/AvrIsp.h"
 #include "avr/TestProgramator.h"
+#include "instruments/TestQBus.h"
+#include "instruments/TestVoiceDial.h"
 #include "TestSupport.h"
 #include "database/DBTest.h"
 #include "platform/Database.h"
@@ -215,5 +218,56 @@ TEST(ProgrammerStepsProject, ProgramsTheChipThenChecksTheUnit) {
     sim.terminate();
     sim.waitForFinished(5000);
 }
+
+#ifdef LUMORA_VOICES_DIR
+// The QBus and voice-dial sample: the station plays the words espeak-ng spoke into an ALSA output
+// named like a USB speaker (a file here); lumora-sim's device hears that file grow and dials
+// what it heard. The steps' own waits run at a twentieth of their time.
+TEST(VoiceDialProject, TheDeviceAnswersOnItsBusAndDialsTheSpokenNumber) {
+    if (!QFileInfo::exists(LUMORA_VOICES_DIR "/English/dn.wav")) GTEST_SKIP() << "no voice files";
+    TAlsaFiles alsa;
+    QTemporaryDir dir;
+    QProcess sim;
+    sim.start(LUMORA_SIM_PROGRAM, {"tester", "--link", dir.filePath("tester"), "--listen",
+                                   QString::fromStdString(alsa.Sink()), "--voices", LUMORA_VOICES_DIR "/English",
+                                   "--dial-latency", "100", "--qbus-connect-after", "1"});
+    ASSERT_TRUE(sim.waitForStarted(5000));
+    ASSERT_TRUE(sim.waitForReadyRead(5000));
+    sim.readLine();
+    setenv("LUMORA_COM5", dir.filePath("tester").toLocal8Bit().constData(), 1);
+    TLineCom port;
+    port.SetTimeOut(300);
+    ASSERT_EQ(port.Open("COM5"), 1);
+    RegisterAll();
+    TTestVoiceDial::SetVoiceFolder(LUMORA_VOICES_DIR);
+    TTest::SetDelayScale(0.05);
+    TTestBox box;
+    ASSERT_TRUE(box.Load(LUMORA_EXAMPLES "/voice-dial.kvt"));
+    ASSERT_EQ(box.Count(), 9);
+    ASSERT_TRUE(box.Go(&port));
+    TTest::SetDelayScale(1);
+    TTestVoiceDial::SetVoiceFolder("");
+    EXPECT_TRUE(box.OK());
+    for (int i = 1; i <= box.Count(); ++i) EXPECT_TRUE(box.Get(i)->OK()) << i;
+    // Not connected at the first query, connected half a second later.
+    EXPECT_TRUE(qobject_cast<TTestQBus*>(box.Get(1))->ConnectedValue());
+    EXPECT_EQ(qobject_cast<TTestVoiceDial*>(box.Get(7))->Dialed(), "5550123");
+    EXPECT_EQ(qobject_cast<TTestVoiceDial*>(box.Get(9))->Dialed(), "5550123");  // redialled
+
+    // What the device took and heard.
+    sim.readAllStandardOutput();
+    sim.write("qbus\n");
+    ASSERT_TRUE(sim.waitForReadyRead(5000));
+    const std::string device = QString::fromUtf8(sim.readLine()).trimmed().toStdString();
+    for (const char* part : {"speaker=1", "microphone=1", "speaker-level=20", "microphone-level=-6", "audio-flags=192",
+                             "cradle=1", "resets=2", "heard=dn,5,5,5,0,1,2,3,d,rd"})
+        EXPECT_NE(device.find(part), std::string::npos) << part << " in " << device;
+
+    port.Close();
+    unsetenv("LUMORA_COM5");
+    sim.terminate();
+    sim.waitForFinished(5000);
+}
+#endif
 
 }  // namespace
