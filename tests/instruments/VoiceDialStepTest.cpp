@@ -201,6 +201,8 @@ TEST_F(VoiceDialTest, TheInitialisationFindsTheUsbOutput) {
     } cases[] = {
         {"the USB one of two", {{"HDA Intel PCH", "hw:CARD=PCH", "PCH"}, {"USB Audio Device, USB Audio", "usb", "Device"}},
          false, TVolumeResult::Set, true, "", "usb"},
+        {"two USB ones: the last listed", {{"USB Audio #1", "usb1", "A"}, {"USB Audio #2", "usb2", "B"}}, false,
+         TVolumeResult::Set, true, "", "usb2"},
         {"Polish name", {{"Głośniki USB"_ansi, "glosniki", "G"}, {"HDA Intel", "hda", "PCH"}}, false, TVolumeResult::Set, true, "",
          "glosniki"},
         {"audio usb, no mixer", {{"Audio USB 2", "au", ""}}, false, TVolumeResult::NoMixer, true, "", "au"},
