@@ -142,20 +142,35 @@ TEST_F(TesterStepsProject, ABadUnitFailsExactlyItsInputSteps) {
     EXPECT_EQ(static_cast<TTest*>(box.Get(14))->ToAS(0, false), "Wynik=7");
 }
 
+// lumora-sim tester on a link of its own with `options`, and COM5 open on it; stopped at the end.
+struct TSimTester {
+    void Start(const QStringList& options) {
+        sim.start(LUMORA_SIM_PROGRAM, QStringList{"tester", "--link", dir.filePath("tester")} + options);
+        ASSERT_TRUE(sim.waitForStarted(5000));
+        ASSERT_TRUE(sim.waitForReadyRead(5000));
+        sim.readLine();
+        setenv("LUMORA_COM5", dir.filePath("tester").toLocal8Bit().constData(), 1);
+        port.SetTimeOut(300);
+        ASSERT_EQ(port.Open("COM5"), 1);
+    }
+    ~TSimTester() {
+        port.Close();
+        unsetenv("LUMORA_COM5");
+        sim.terminate();
+        sim.waitForFinished(5000);
+    }
+    QTemporaryDir dir;
+    QProcess sim;
+    TLineCom port;
+};
+
 // The programming sample: the sequencer programs blink.avr into the chip behind the simulated
 // tester, then checks the unit with the tester's own steps; the run is saved and printed.
 TEST(ProgrammerStepsProject, ProgramsTheChipThenChecksTheUnit) {
-    QTemporaryDir dir;
-    QProcess sim;
-    sim.start(LUMORA_SIM_PROGRAM, {"tester", "--link", dir.filePath("tester"), "--wiring", "loopback", "--reset-ms",
-                                   "5", "--programmer", "m8"});
-    ASSERT_TRUE(sim.waitForStarted(5000));
-    ASSERT_TRUE(sim.waitForReadyRead(5000));
-    sim.readLine();
-    setenv("LUMORA_COM5", dir.filePath("tester").toLocal8Bit().constData(), 1);
-    TLineCom port;
-    port.SetTimeOut(300);
-    ASSERT_EQ(port.Open("COM5"), 1);
+    TSimTester tester;
+    tester.Start({"--wiring", "loopback", "--reset-ms", "5", "--programmer", "m8"});
+    if (HasFatalFailure()) return;
+    TLineCom& port = tester.port;
     RegisterAll();
     TTestBox box;
     ASSERT_TRUE(box.Load(LUMORA_EXAMPLES "/programmer-steps.kvt"));
@@ -182,7 +197,9 @@ TEST(ProgrammerStepsProject, ProgramsTheChipThenChecksTheUnit) {
     ASSERT_EQ(reader.ReadFlash(), 0) << reader.GetErrorName().ToUtf8();
     EXPECT_EQ(reader.GetFlash().SubString(1, 94).str(), image.GetFlash().SubString(1, 94).str());
     reader.CloseProgramator();
-    if (!port.GetHandle()) ASSERT_EQ(port.Open("COM5"), 1);
+    if (!port.GetHandle()) {
+        ASSERT_EQ(port.Open("COM5"), 1);
+    }
     port.SetFBaudRate(9600);
     port.SetCharMode(false);
     port.ClearBuffors();
@@ -212,11 +229,6 @@ TEST(ProgrammerStepsProject, ProgramsTheChipThenChecksTheUnit) {
     QFile pdf(QString::fromStdString(cwd.File("report.pdf")));
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5) == "%PDF-");
-
-    port.Close();
-    unsetenv("LUMORA_COM5");
-    sim.terminate();
-    sim.waitForFinished(5000);
 }
 
 #ifdef LUMORA_VOICES_DIR
@@ -226,18 +238,12 @@ TEST(ProgrammerStepsProject, ProgramsTheChipThenChecksTheUnit) {
 TEST(VoiceDialProject, TheDeviceAnswersOnItsBusAndDialsTheSpokenNumber) {
     if (!QFileInfo::exists(LUMORA_VOICES_DIR "/English/dn.wav")) GTEST_SKIP() << "no voice files";
     TAlsaFiles alsa;
-    QTemporaryDir dir;
-    QProcess sim;
-    sim.start(LUMORA_SIM_PROGRAM, {"tester", "--link", dir.filePath("tester"), "--listen",
-                                   QString::fromStdString(alsa.Sink()), "--voices", LUMORA_VOICES_DIR "/English",
-                                   "--dial-latency", "100", "--qbus-connect-after", "1"});
-    ASSERT_TRUE(sim.waitForStarted(5000));
-    ASSERT_TRUE(sim.waitForReadyRead(5000));
-    sim.readLine();
-    setenv("LUMORA_COM5", dir.filePath("tester").toLocal8Bit().constData(), 1);
-    TLineCom port;
-    port.SetTimeOut(300);
-    ASSERT_EQ(port.Open("COM5"), 1);
+    TSimTester tester;
+    tester.Start({"--listen", QString::fromStdString(alsa.Sink()), "--voices", LUMORA_VOICES_DIR "/English",
+                  "--dial-latency", "100", "--qbus-connect-after", "1"});
+    if (HasFatalFailure()) return;
+    TLineCom& port = tester.port;
+    QProcess& sim = tester.sim;
     RegisterAll();
     TTestVoiceDial::SetVoiceFolder(LUMORA_VOICES_DIR);
     TTest::SetDelayScale(0.05);
@@ -262,11 +268,6 @@ TEST(VoiceDialProject, TheDeviceAnswersOnItsBusAndDialsTheSpokenNumber) {
     for (const char* part : {"speaker=1", "microphone=1", "speaker-level=20", "microphone-level=-6", "audio-flags=192",
                              "cradle=1", "resets=2", "heard=dn,5,5,5,0,1,2,3,d,rd"})
         EXPECT_NE(device.find(part), std::string::npos) << part << " in " << device;
-
-    port.Close();
-    unsetenv("LUMORA_COM5");
-    sim.terminate();
-    sim.waitForFinished(5000);
 }
 #endif
 
