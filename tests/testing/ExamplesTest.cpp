@@ -42,28 +42,38 @@ TEST_F(ExamplesTest, BaseStepsProjectRunsAndPasses) {
     EXPECT_TRUE(ScriptedPrompt().History().empty());
 }
 
-// The sample of every tester step, run by the sequencer against the lumora-sim program with a
-// unit wired as `wiring`.
-class TesterStepsProject : public ::testing::Test {
-protected:
-    void Start(const char* wiring) {
-        sim.start(LUMORA_SIM_PROGRAM, {"tester", "--link", dir.filePath("tester"), "--wiring", wiring, "--reset-ms",
-                                       "5", "--instrument", "2=SIMTRON,M45,123456,1.7"});
+// lumora-sim tester on a link of its own with `options`, and COM5 open on it; stopped at the end.
+struct TSimTester {
+    void Start(const QStringList& options) {
+        sim.start(LUMORA_SIM_PROGRAM, QStringList{"tester", "--link", dir.filePath("tester")} + options);
         ASSERT_TRUE(sim.waitForStarted(5000));
         ASSERT_TRUE(sim.waitForReadyRead(5000));
         sim.readLine();
         setenv("LUMORA_COM5", dir.filePath("tester").toLocal8Bit().constData(), 1);
         port.SetTimeOut(300);
         ASSERT_EQ(port.Open("COM5"), 1);
-        RegisterAll();
-        ASSERT_TRUE(box.Load(LUMORA_EXAMPLES "/tester-steps.kvt"));
-        ASSERT_EQ(box.Count(), 14);
     }
-    void TearDown() override {
+    ~TSimTester() {
         port.Close();
         unsetenv("LUMORA_COM5");
         sim.terminate();
         sim.waitForFinished(5000);
+    }
+    QTemporaryDir dir;
+    QProcess sim;
+    TLineCom port;
+};
+
+// The sample of every tester step, run by the sequencer against the lumora-sim program with a
+// unit wired as `wiring`.
+class TesterStepsProject : public ::testing::Test {
+protected:
+    void Start(const char* wiring) {
+        tester.Start({"--wiring", wiring, "--reset-ms", "5", "--instrument", "2=SIMTRON,M45,123456,1.7"});
+        if (HasFatalFailure()) return;
+        RegisterAll();
+        ASSERT_TRUE(box.Load(LUMORA_EXAMPLES "/tester-steps.kvt"));
+        ASSERT_EQ(box.Count(), 14);
     }
     // The steps that did not pass, by their code.
     std::vector<int> Failed() {
@@ -77,9 +87,9 @@ protected:
         return sim.waitForReadyRead(5000) ? QString::fromUtf8(sim.readLine()).trimmed().toStdString() : "";
     }
 
-    QTemporaryDir dir;
-    QProcess sim;
-    TLineCom port;
+    TSimTester tester;
+    QProcess& sim = tester.sim;
+    TLineCom& port = tester.port;
     TTestBox box;
 };
 
@@ -141,28 +151,6 @@ TEST_F(TesterStepsProject, ABadUnitFailsExactlyItsInputSteps) {
     EXPECT_EQ(Failed(), (std::vector<int>{114, 121}));
     EXPECT_EQ(static_cast<TTest*>(box.Get(14))->ToAS(0, false), "Wynik=7");
 }
-
-// lumora-sim tester on a link of its own with `options`, and COM5 open on it; stopped at the end.
-struct TSimTester {
-    void Start(const QStringList& options) {
-        sim.start(LUMORA_SIM_PROGRAM, QStringList{"tester", "--link", dir.filePath("tester")} + options);
-        ASSERT_TRUE(sim.waitForStarted(5000));
-        ASSERT_TRUE(sim.waitForReadyRead(5000));
-        sim.readLine();
-        setenv("LUMORA_COM5", dir.filePath("tester").toLocal8Bit().constData(), 1);
-        port.SetTimeOut(300);
-        ASSERT_EQ(port.Open("COM5"), 1);
-    }
-    ~TSimTester() {
-        port.Close();
-        unsetenv("LUMORA_COM5");
-        sim.terminate();
-        sim.waitForFinished(5000);
-    }
-    QTemporaryDir dir;
-    QProcess sim;
-    TLineCom port;
-};
 
 // The programming sample: the sequencer programs blink.avr into the chip behind the simulated
 // tester, then checks the unit with the tester's own steps; the run is saved and printed.
