@@ -67,18 +67,22 @@ AnsiString DialFilter(const AnsiString& text) {
 }
 
 // The folders came from a system whose names ignore case: a name that is not there as written is
-// looked for in any case.
+// looked for in any case, folder by folder.
 AnsiString ExistingName(const AnsiString& folder, const AnsiString& name) {
-    const QString path = (folder + name).ToQString();
-    if (QFileInfo::exists(path)) return folder + name;
-    QString found = QDir::cleanPath(QDir(folder.ToQString()).absolutePath());
-    const QStringList parts = name.ToQString().split('/', Qt::SkipEmptyParts);
-    for (const QString& part : parts) {
+    const QString path = QDir::cleanPath(QDir(folder.ToQString()).absoluteFilePath(name.ToQString()));
+    if (QFileInfo::exists(path)) return AnsiString::FromQString(path);
+    QString found = "/";
+    for (const QString& part : path.split('/', Qt::SkipEmptyParts)) {
+        const QString exact = QDir(found).filePath(part);
+        if (QFileInfo::exists(exact)) {
+            found = exact;
+            continue;
+        }
         const QStringList entries = QDir(found).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         const auto it = std::find_if(entries.begin(), entries.end(),
                                      [&](const QString& e) { return e.compare(part, Qt::CaseInsensitive) == 0; });
-        if (it == entries.end()) return folder + name;
-        found += "/" + *it;
+        if (it == entries.end()) return AnsiString::FromQString(path);
+        found = QDir(found).filePath(*it);
     }
     return AnsiString::FromQString(found);
 }

@@ -311,6 +311,18 @@ TEST_F(VoiceDialTest, AMissingWordOrAStopThatFailsEndsTheDial) {
     EXPECT_EQ(Played(), "dn 1 2 ");
 }
 
+TEST_F(VoiceDialTest, FoldersAndFilesCopiedFromAnotherSystemAreFoundInAnyCase) {
+    // The stations' folders came from a system on which "ENGLISH/DN.WAV" is "English/dn.wav".
+    ASSERT_TRUE(QDir(voices.path()).rename("English", "ENGLISH"));
+    for (const QString word : {"dn", "7", "d"})
+        ASSERT_TRUE(QFile::rename(voices.filePath("ENGLISH/" + word + ".wav"), voices.filePath("ENGLISH/" + word.toUpper() + ".WAV")));
+    step.SetToDial("7");
+    step.SetToCheck("7");
+    tester::Ask(&port, tester::DialStart());
+    EXPECT_TRUE(step.Read(&port));
+    EXPECT_EQ(Played(), "dn 7 d ");
+}
+
 TEST_F(VoiceDialTest, AbortStopsAfterTheNextWord) {
     step.SetToDial("123");
     step.SetToCheck("123");
