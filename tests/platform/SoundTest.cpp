@@ -25,7 +25,7 @@ void Put32(std::string& s, std::uint32_t v) {
     Put16(s, v >> 16);
 }
 
-struct TWavSpec {
+struct TWavShape {
     unsigned Tag = 1;
     unsigned Channels = 1;
     std::uint32_t Rate = 8000;
@@ -36,7 +36,7 @@ struct TWavSpec {
     bool Extensible = false;
 };
 
-std::string MakeWav(const TWavSpec& w) {
+std::string MakeWav(const TWavShape& w) {
     std::string fmt;
     Put16(fmt, w.Extensible ? 0xFFFE : w.Tag);
     Put16(fmt, w.Channels);
@@ -70,28 +70,28 @@ std::string MakeWav(const TWavSpec& w) {
 
 TEST(WavTest, ReadsWhatItCanPlayAndRefusesTheRest) {
     const std::string six("\x01\x02\x03\x04\x05\x06", 6);
-    TWavSpec stereo24;
+    TWavShape stereo24;
     stereo24.Channels = 2;
     stereo24.Bits = 24;
-    TWavSpec lying;
+    TWavShape lying;
     lying.DeclaredData = 0x7FFFF000;  // what a stream writer leaves in the header
-    TWavSpec odd;
+    TWavShape odd;
     odd.Data = std::string("\x01\x02\x03", 3);  // half a frame at the end
-    TWavSpec extensible;
+    TWavShape extensible;
     extensible.Extensible = true;
-    TWavSpec alaw;
+    TWavShape alaw;
     alaw.Tag = 6;
     alaw.Bits = 8;
-    TWavSpec adpcm;
+    TWavShape adpcm;
     adpcm.Tag = 2;
     adpcm.Bits = 4;
-    TWavSpec twelve;
+    TWavShape twelve;
     twelve.Bits = 12;
-    TWavSpec noChannels;
+    TWavShape noChannels;
     noChannels.Channels = 0;
-    TWavSpec slow;
+    TWavShape slow;
     slow.Rate = 10;
-    TWavSpec float64;
+    TWavShape float64;
     float64.Tag = 3;
     float64.Bits = 64;
     const struct {
@@ -171,18 +171,18 @@ TEST_F(AlsaSoundTest, ListsTheFileOutputByItsDescription) {
 }
 
 TEST_F(AlsaSoundTest, PlaysExactlyTheSamplesOfEachFileInOrder) {
-    TWavSpec a;
+    TWavShape a;
     a.Data = std::string(4000, '\x11');
-    TWavSpec b;
+    TWavShape b;
     b.Channels = 2;
     b.Rate = 22050;
     b.Data = std::string(1000, '\x22') + std::string(1000, '\x33');
-    TWavSpec lying;
+    TWavShape lying;
     lying.Data = std::string(600, '\x44');
     lying.DeclaredData = 0x7FFFF0A0;
     alsa.Select(Usb());
-    for (const auto& [name, spec] : {std::pair{"a.wav", a}, {"b.wav", b}, {"lying.wav", lying}})
-        EXPECT_TRUE(alsa.Play(AnsiString(Write(name, MakeWav(spec))))) << name << ": " << alsa.LastError();
+    for (const auto& [name, shape] : {std::pair{"a.wav", a}, {"b.wav", b}, {"lying.wav", lying}})
+        EXPECT_TRUE(alsa.Play(AnsiString(Write(name, MakeWav(shape))))) << name << ": " << alsa.LastError();
     const std::string sink = TAlsaFiles::Bytes(files.Sink()), played = a.Data + b.Data + lying.Data;
     EXPECT_EQ(sink.size(), played.size());
     EXPECT_TRUE(sink == played) << "the samples differ";
@@ -197,7 +197,7 @@ TEST_F(AlsaSoundTest, WithNothingChosenTheDefaultOutputPlays) {
 
 TEST_F(AlsaSoundTest, AFileItCannotPlayWritesNothingAndSaysWhy) {
     alsa.Select(Usb());
-    TWavSpec adpcm;
+    TWavShape adpcm;
     adpcm.Tag = 2;
     adpcm.Bits = 4;
     EXPECT_FALSE(alsa.Play(AnsiString(Write("adpcm.wav", MakeWav(adpcm)))));
