@@ -13,6 +13,8 @@
 #include "instruments/TestGenerator.h"
 #include "instruments/TestObciazenie.h"
 #include "instruments/TestPower.h"
+#include "instruments/TestQBus.h"
+#include "instruments/TestVoiceDial.h"
 #include "instruments/TestZasilanie.h"
 #include "platform/Palette.h"
 #include "serial/Com.h"
@@ -62,6 +64,8 @@ void RegisterAll() {
     TestFlukeO::Register();
     TestGenerator::Register();
     TestPower::Register();
+    TestQBus::Register();
+    TestVoiceDial::Register();
     TestProgramator::Register();
     // "Pelvane": the programmer.
     AvrIsp::Register();

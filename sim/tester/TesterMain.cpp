@@ -1,5 +1,6 @@
 // lumora-sim tester: the tester box on a pseudo-terminal, with instruments on its channels.
 #include <QCoreApplication>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "core/Pty.h"
 #include "meter/MeterModel.h"
 #include "tester/TesterModel.h"
+#include "tester/VoiceEar.h"
 
 namespace lumora::sim {
 
@@ -76,6 +78,24 @@ std::string Control(TTesterModel& model, TMeters& meters, const std::string& lin
         const std::string error = ConfigureMeter(meters, rest);
         return error.empty() ? "ok" : "error: " + error;
     }
+    if (verb == "qbus" && rest.empty()) {
+        // The device under test: its settings and the words it heard.
+        const TQBusState& q = model.QBus().State();
+        std::string heard;
+        for (const std::string& w : model.QBus().Heard()) heard += (heard.empty() ? "" : ",") + w;
+        return "radio-mute=" + std::to_string(q.RadioMute) + " speaker=" + std::to_string(q.Speaker) +
+               " microphone=" + std::to_string(q.Microphone) + " speaker-level=" + std::to_string(q.SpeakerLevel) +
+               " microphone-level=" + std::to_string(q.MicrophoneLevel) + " audio-flags=" + std::to_string(q.AudioFlags) +
+               " beep=" + std::to_string(q.Beep) + " cradle=" + std::to_string(q.CradleID) +
+               " resets=" + std::to_string(q.Resets) + " heard=" + heard;
+    }
+    if (verb == "hear") {
+        // The device hears a word as if it had been spoken.
+        if (rest != "dn" && rest != "d" && rest != "rd" && !(rest.size() == 1 && std::isdigit(static_cast<unsigned char>(rest[0]))))
+            return "error: bad word '" + rest + "'";
+        model.QBus().Hear(rest);
+        return "ok";
+    }
     if (verb == "fault") {
         if (rest == "clear") {
             model.ClearFaults();
@@ -99,6 +119,7 @@ int RunTester(int argc, char** argv) {
     TMeters meters;
     std::string link;
     bool verbose = false, qbusAbsent = false, silent = false, paced = false;
+    std::string voices, listen;
     auto instrument = [&](bool prompt) -> TTake {
         return [&, prompt](const std::string& v) -> std::string {
             const int ch = v.size() >= 2 && v[1] == '=' ? v[0] - '0' : 0;
@@ -158,8 +179,29 @@ int RunTester(int argc, char** argv) {
         {"--reset-ms", "MS", "time a reset takes (50)", Whole(0, 60'000, model.State().ResetMs)},
         {"--digital", "0|1", "the digital input's level", Whole(0, 1, model.State().DigitalIn)},
         {"--pulses", "N", "the pulse inputs, 0..15", Whole(0, 15, model.State().PulsesIn)},
-        {"--dial", "DIGITS", "the digits the dial capture reports", Text(model.State().DialDigits)},
+        {"--dial", "DIGITS", "the digits the dial capture reports, whatever the device heard",
+         Text(model.QBus().State().FixedDial)},
         {"--qbus-absent", "", "no QBus device on the bus", Flag(qbusAbsent)},
+        {"--qbus-box", "N", "the device's box id, 0..255 (17)", Whole(0, 255, model.QBus().State().BoxID)},
+        {"--qbus-soft", "TEXT", "the device's software version reply (QB-1.07)", Text(model.QBus().State().SoftVersion)},
+        {"--qbus-drv", "N", "the device's driver version (3)", Whole(0, 1'000'000, model.QBus().State().DriverVersion)},
+        {"--qbus-connect-after", "N", "the device answers #Q? with 0 for the first N queries (0)",
+         Whole(0, 1'000'000, model.QBus().State().ConnectAfter)},
+        {"--dial-latency", "MS", "from the device's closing word to its dialling (300)",
+         Whole(0, 600'000, model.QBus().State().DialLatencyMs)},
+        {"--dial-fault", "misheard:K|dropped:K|never",
+         "the device hears the K-th digit of a number as the next digit, does not hear it, or never dials",
+         [&](const std::string& v) -> std::string {
+             TQBusState& q = model.QBus().State();
+             long long k = 0;
+             if (v == "never") q.NeverDials = true;
+             else if (v.rfind("misheard:", 0) == 0 && ParseWhole(v.substr(9), 1, 100, k)) q.MisheardAt = static_cast<int>(k);
+             else if (v.rfind("dropped:", 0) == 0 && ParseWhole(v.substr(8), 1, 100, k)) q.DroppedAt = static_cast<int>(k);
+             else return v + " is not misheard:K, dropped:K or never";
+             return {};
+         }},
+        {"--voices", "DIR", "the word files the device knows (a language folder, or a folder of them)", Text(voices)},
+        {"--listen", "FILE", "the device hears what is played into FILE (an ALSA file output) as it grows", Text(listen)},
         {"--programmer", "PART",
          "an AVR910 programmer with this chip (lumora-sim avr910 --help lists them) takes the line between #L1 and "
          "#UNLOCK_TESTER",
@@ -175,11 +217,21 @@ int RunTester(int argc, char** argv) {
     if (const int rc = ReadOptions("tester",
                                    "The tester box with instruments on its channels, on a pseudo-terminal.\n"
                                    "Lines on stdin while it runs: state | set digital|pulses|wiring|reset-ms|delay VALUE |\n"
-                                   "fault CMD=KIND... | fault clear | meter CH SETTING; each is answered with one line on stdout.",
+                                   "fault CMD=KIND... | fault clear | qbus | hear dn|0..9|d|rd | meter CH SETTING;\n"
+                                   "each is answered with one line on stdout.",
                                    options, argc, argv);
         rc >= 0)
         return rc;
-    if (qbusAbsent) model.State().QConnected = false;
+    if (qbusAbsent) model.QBus().State().Present = false;
+    if (listen.empty() != voices.empty()) {
+        std::fprintf(stderr, "lumora-sim tester: --listen and --voices go together\n");
+        return 2;
+    }
+    TVoiceEar ear;
+    if (std::string why; !voices.empty() && !ear.Learn(voices, &why)) {
+        std::fprintf(stderr, "lumora-sim tester: %s\n", why.c_str());
+        return 1;
+    }
     model.State().Silent = silent;
 
     // Ctrl-C and kill end the loop, so that the link is removed; from before the link exists, so
@@ -194,6 +246,12 @@ int RunTester(int argc, char** argv) {
     host.SetPaced(paced);
     if (verbose)
         model.OnLine = [](int channel, const std::string& line) { std::fprintf(stderr, "tester[%d] < %s\n", channel, line.c_str()); };
+    std::unique_ptr<TSinkListener> listener;
+    if (!listen.empty())
+        listener = std::make_unique<TSinkListener>(ear, listen, [&](const std::string& word) {
+            if (verbose) std::fprintf(stderr, "device hears %s\n", word.c_str());
+            model.QBus().Hear(word);
+        });
     std::printf("%s\n", (link.empty() ? pty.Path() : link).c_str());
     std::fflush(stdout);
     const auto control = ListenForControl([&](const std::string& line) { return Control(model, meters, line); });

@@ -147,50 +147,14 @@ std::vector<std::string> TTesterModel::Answer(const std::string& l, int& extraDe
         s.Power[l[2] - '0'] = l[3] - '0';
         return ok("#ZOK");
     }
-    if (head == "#Q?") return {s.QConnected ? "1" : "0"};
-    if (head == "#QR0" || head == "#Q") {
-        // The QBus relay: a device that is not there answers nothing the steps accept.
-        if (!s.QConnected) return {"#QERR"};
-        if (head == "#QR0") {
-            ++s.QResets;
-            return ok("#QOK");
-        }
-        auto flag = [&](const char* cmd, int& field) {
-            if (l.size() == 5 && StartsWith(l, cmd) && DigitIn(l, 4, '0', '1')) {
-                field = l[4] - '0';
-                return true;
-            }
-            return false;
-        };
-        auto level = [&](const char* cmd, int& field) {
-            if (StartsWith(l, cmd) && l.size() == 7 && (l[4] == '+' || l[4] == '-') && AllHex(l, 5, 2) && HexValue(l, 5, 2) <= 99) {
-                field = (l[4] == '-' ? -1 : 1) * HexValue(l, 5, 2);
-                return true;
-            }
-            return false;
-        };
-        auto byte = [&](const char* cmd, int& field) {
-            const std::size_t n = std::char_traits<char>::length(cmd);
-            if (StartsWith(l, cmd) && AllHex(l, n, 2)) {
-                field = HexValue(l, n, 2);
-                return true;
-            }
-            return false;
-        };
-        if (flag("#QAR", s.QRadioMute) || flag("#QAS", s.QSpeaker) || flag("#QAM", s.QMicrophone) ||
-            level("#QAL", s.QSpeakerLevel) || level("#QAB", s.QMicrophoneLevel) || byte("#QAN", s.QAudioFlags) ||
-            byte("#QB", s.QBeep) || byte("#QI", s.QCradleID))
-            return ok("#QOK");
-        if (l == "#QNR?") return {std::to_string(s.QBoxID)};
-        if (l == "#QSV?") return {s.QSoftVersion};
-        if (l == "#QDV?") return {std::to_string(s.QDriverVersion)};
-        return {"#QERR"};
-    }
+    if (head == "#Q?" || head == "#QR0" || head == "#Q") return {qbus_.Answer(l)};
     if (head == "#DS") {
         s.Capturing = true;
+        s.CaptureFrom = qbus_.Now();
+        s.CaptureCount = qbus_.DialCount();
         return ok("#DOK");
     }
-    if (head == "#DD?") return {(s.Capturing ? s.DialDigits : std::string()) + s.DialEnd};
+    if (head == "#DD?") return {(s.Capturing ? qbus_.DialledSince(s.CaptureFrom, s.CaptureCount, qbus_.Now()) : std::string()) + s.DialEnd};
     if (head == "#DE") {
         s.Capturing = false;
         return ok("#DOK");
@@ -210,8 +174,6 @@ std::vector<std::string> TTesterModel::Answer(const std::string& l, int& extraDe
         fresh.DigitalIn = s.DigitalIn;
         fresh.PulsesIn = s.PulsesIn;
         fresh.Wiring = s.Wiring;
-        fresh.QConnected = s.QConnected;
-        fresh.DialDigits = s.DialDigits;
         s = fresh;
         extraDelay = s.ResetMs;
         return ok("End Reset");
@@ -235,8 +197,12 @@ TOutputs TTesterModel::Line(const std::string& line) {
     lines_.push_back(line);
     int extra = 0;
     std::vector<std::string> replies = Answer(line, extra);
-    // A fault for the exact line goes before the one for its head.
-    return faults_.Apply(faults_.Has(line) ? line : Head(line), Reply(replies, state_.ReplyDelayMs + extra));
+    // A fault for the exact line goes before one for a QBus line's own head, and that before the
+    // one for its head.
+    std::string key = line;
+    if (!faults_.Has(key)) key = TQBusDevice::Head(line);
+    if (key.empty() || !faults_.Has(key)) key = Head(line);
+    return faults_.Apply(key, Reply(replies, state_.ReplyDelayMs + extra));
 }
 
 TOutputs TTesterModel::Locked(std::string_view data) {

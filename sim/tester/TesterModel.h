@@ -5,6 +5,7 @@
 // can be told to misbehave per command or per instrument (silence, a wrong, late, garbled or cut
 // reply), or to be switched off altogether.
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <random>
@@ -13,6 +14,7 @@
 
 #include "core/DeviceHost.h"
 #include "core/Fault.h"
+#include "tester/QBusDevice.h"
 #include "tester/Wiring.h"
 
 namespace lumora::sim {
@@ -52,18 +54,10 @@ struct TTesterState {
     int Load[10] = {};                   // "#I" + digit + level
     int Supply = 0;                      // "#U1" + level
     int Power[8] = {};                   // "#Z" + output + state
-    // The QBus device behind the tester.
-    bool QConnected = true;
-    int QRadioMute = 0, QSpeaker = 0, QMicrophone = 0;
-    int QSpeakerLevel = 0, QMicrophoneLevel = 0;  // -99..99
-    int QAudioFlags = 0, QBeep = 0, QCradleID = 0;
-    int QResets = 0;
-    int QBoxID = 17;
-    std::string QSoftVersion = "QB-1.07";
-    int QDriverVersion = 3;
-    // Dial capture: the digits the device dials while the capture runs.
+    // Dial capture: the device's dialling is watched from "#DS" until "#DE".
     bool Capturing = false;
-    std::string DialDigits = "0123456";
+    std::int64_t CaptureFrom = 0;  // the device's clock at "#DS"
+    std::size_t CaptureCount = 0;  // the numbers it had dialled by then
     char DialEnd = '#';
     std::vector<std::string> TemperatureLines = {"T1 24.5 C", "T2 25.0 C", "T3 23.8 C"};
     std::vector<std::string> VersionLines = {"TESTER-SIM 2.3", "BOOT 1.1", "QBUS 1.07", "2026-01-15"};
@@ -74,13 +68,16 @@ class TTesterModel : public TDeviceModel {
 public:
     TTesterModel();
     TTesterState& State() { return state_; }
+    // The device under test on the QBus, which also dials by voice.
+    TQBusDevice& QBus() { return qbus_; }
     // Instruments and the programmer are not owned.
     void Attach(int channel, TDeviceModel* instrument);
     void AttachProgrammer(TDeviceModel* programmer) { programmer_ = programmer; }
     // Faults per command, named by the command's head: "#R", "#R0", "#C?", "#C", "#P?", "#P",
     // "#A", "#V", "#M", "#B", "#G", "#I", "#U", "#Z", "#Q?", "#QR0", "#Q", "#DS", "#DD?", "#DE",
-    // "#L1", "#UNLOCK_TESTER", "*RST", "#TEMP?", "#WER?", "*IDN?" (the tester's own), or by one
-    // exact line ("#Z21", "#G124"), which goes before its head.
+    // "#L1", "#UNLOCK_TESTER", "*RST", "#TEMP?", "#WER?", "*IDN?" (the tester's own), by a QBus
+    // line's own head ("#QAR", "#QNR?", ... as TQBusDevice::Head names them), which goes before
+    // "#Q", or by one exact line ("#Z21", "#G124"), which goes before both.
     void SetFault(const std::string& command, TFault fault) { faults_.Set(command, fault); }
     // Faults of the instrument on a channel (1..9), on what it answers to the lines routed to it;
     // the count is of its replies.
@@ -109,6 +106,7 @@ private:
 
     TTesterState state_;
     TTesterState initial_;
+    TQBusDevice qbus_;
     std::map<int, TDeviceModel*> instruments_;
     TDeviceModel* programmer_ = nullptr;
     TFaultTable<std::string> faults_;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <map>
 #include <stdexcept>
 #include <unordered_set>
@@ -132,10 +133,17 @@ TTest::~TTest() {
 
 void TTest::FButton2(TObject*) {}
 
+namespace {
+double delayScale = 1.0;
+}
+
+void TTest::SetDelayScale(double scale) { delayScale = scale >= 0 ? scale : 1.0; }
+double TTest::DelayScale() { return delayScale; }
+
 void TTest::Delay(int ms) {
     // Each wait keeps its own start: a wait nested in another (a handler running during it)
     // cannot shorten the outer one.
-    WaitFor(ms, true);
+    WaitFor(delayScale == 1.0 ? ms : static_cast<int>(std::lround(ms * delayScale)), true);
 }
 
 bool TTest::Init(int, int, int) { return true; }

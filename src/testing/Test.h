@@ -219,6 +219,12 @@ public:
     static AnsiString DebugLogPath();
     static void SetDebugLogFolder(const AnsiString& folder);
 
+    // For tests only: every step's Delay waits its time multiplied by this factor (1 unless a test
+    // sets it), so that the long waits a step must keep cost little in a test run while their
+    // order and proportions stay. Port time-outs are not step delays and never change.
+    static void SetDelayScale(double scale);
+    static double DelayScale();
+
     // The edit dialog's double click: print the dialog after asking.
     void FFormDblClick(TObject* Sender);
 

@@ -235,7 +235,7 @@ TEST_F(ProgramatorTest, AnAlreadyProgrammedDeviceIsProgrammedOnlyWhenConfirmed) 
         ExpectTesterBack(9600);
     }
     // A device the tester does not report as programmed is programmed without asking.
-    model.State().QConnected = false;
+    model.QBus().State().Present = false;
     lines.clear();
     ScriptedPrompt().ClearHistory();
     EXPECT_TRUE(step.Read(&port));

@@ -6,9 +6,12 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include "AlsaFixture.h"
 #include "StepFixture.h"
 #include "avr/AvrIsp.h"
 #include "avr/TestProgramator.h"
+#include "instruments/TestQBus.h"
+#include "instruments/TestVoiceDial.h"
 #include "TestSupport.h"
 #include "database/DBTest.h"
 #include "platform/Database.h"
@@ -39,28 +42,38 @@ TEST_F(ExamplesTest, BaseStepsProjectRunsAndPasses) {
     EXPECT_TRUE(ScriptedPrompt().History().empty());
 }
 
-// The sample of every tester step, run by the sequencer against the lumora-sim program with a
-// unit wired as `wiring`.
-class TesterStepsProject : public ::testing::Test {
-protected:
-    void Start(const char* wiring) {
-        sim.start(LUMORA_SIM_PROGRAM, {"tester", "--link", dir.filePath("tester"), "--wiring", wiring, "--reset-ms",
-                                       "5", "--instrument", "2=SIMTRON,M45,123456,1.7"});
+// lumora-sim tester on a link of its own with `options`, and COM5 open on it; stopped at the end.
+struct TSimTester {
+    void Start(const QStringList& options) {
+        sim.start(LUMORA_SIM_PROGRAM, QStringList{"tester", "--link", dir.filePath("tester")} + options);
         ASSERT_TRUE(sim.waitForStarted(5000));
         ASSERT_TRUE(sim.waitForReadyRead(5000));
         sim.readLine();
         setenv("LUMORA_COM5", dir.filePath("tester").toLocal8Bit().constData(), 1);
         port.SetTimeOut(300);
         ASSERT_EQ(port.Open("COM5"), 1);
-        RegisterAll();
-        ASSERT_TRUE(box.Load(LUMORA_EXAMPLES "/tester-steps.kvt"));
-        ASSERT_EQ(box.Count(), 14);
     }
-    void TearDown() override {
+    ~TSimTester() {
         port.Close();
         unsetenv("LUMORA_COM5");
         sim.terminate();
         sim.waitForFinished(5000);
+    }
+    QTemporaryDir dir;
+    QProcess sim;
+    TLineCom port;
+};
+
+// The sample of every tester step, run by the sequencer against the lumora-sim program with a
+// unit wired as `wiring`.
+class TesterStepsProject : public ::testing::Test {
+protected:
+    void Start(const char* wiring) {
+        tester.Start({"--wiring", wiring, "--reset-ms", "5", "--instrument", "2=SIMTRON,M45,123456,1.7"});
+        if (HasFatalFailure()) return;
+        RegisterAll();
+        ASSERT_TRUE(box.Load(LUMORA_EXAMPLES "/tester-steps.kvt"));
+        ASSERT_EQ(box.Count(), 14);
     }
     // The steps that did not pass, by their code.
     std::vector<int> Failed() {
@@ -74,9 +87,9 @@ protected:
         return sim.waitForReadyRead(5000) ? QString::fromUtf8(sim.readLine()).trimmed().toStdString() : "";
     }
 
-    QTemporaryDir dir;
-    QProcess sim;
-    TLineCom port;
+    TSimTester tester;
+    QProcess& sim = tester.sim;
+    TLineCom& port = tester.port;
     TTestBox box;
 };
 
@@ -198,17 +211,10 @@ TEST_F(MeterStepsProject, AnOffFrequencyAndASilentMeterFailTheirSteps) {
 // The programming sample: the sequencer programs blink.avr into the chip behind the simulated
 // tester, then checks the unit with the tester's own steps; the run is saved and printed.
 TEST(ProgrammerStepsProject, ProgramsTheChipThenChecksTheUnit) {
-    QTemporaryDir dir;
-    QProcess sim;
-    sim.start(LUMORA_SIM_PROGRAM, {"tester", "--link", dir.filePath("tester"), "--wiring", "loopback", "--reset-ms",
-                                   "5", "--programmer", "m8"});
-    ASSERT_TRUE(sim.waitForStarted(5000));
-    ASSERT_TRUE(sim.waitForReadyRead(5000));
-    sim.readLine();
-    setenv("LUMORA_COM5", dir.filePath("tester").toLocal8Bit().constData(), 1);
-    TLineCom port;
-    port.SetTimeOut(300);
-    ASSERT_EQ(port.Open("COM5"), 1);
+    TSimTester tester;
+    tester.Start({"--wiring", "loopback", "--reset-ms", "5", "--programmer", "m8"});
+    if (HasFatalFailure()) return;
+    TLineCom& port = tester.port;
     RegisterAll();
     TTestBox box;
     ASSERT_TRUE(box.Load(LUMORA_EXAMPLES "/programmer-steps.kvt"));
@@ -267,11 +273,46 @@ TEST(ProgrammerStepsProject, ProgramsTheChipThenChecksTheUnit) {
     QFile pdf(QString::fromStdString(cwd.File("report.pdf")));
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5) == "%PDF-");
-
-    port.Close();
-    unsetenv("LUMORA_COM5");
-    sim.terminate();
-    sim.waitForFinished(5000);
 }
+
+#ifdef LUMORA_VOICES_DIR
+// The QBus and voice-dial sample: the station plays the words espeak-ng spoke into an ALSA output
+// named like a USB speaker (a file here); lumora-sim's device hears that file grow and dials
+// what it heard. The steps' own waits run at a twentieth of their time.
+TEST(VoiceDialProject, TheDeviceAnswersOnItsBusAndDialsTheSpokenNumber) {
+    if (!QFileInfo::exists(LUMORA_VOICES_DIR "/English/dn.wav")) GTEST_SKIP() << "no voice files";
+    TAlsaFiles alsa;
+    TSimTester tester;
+    tester.Start({"--listen", QString::fromStdString(alsa.Sink()), "--voices", LUMORA_VOICES_DIR "/English",
+                  "--dial-latency", "100", "--qbus-connect-after", "1"});
+    if (HasFatalFailure()) return;
+    TLineCom& port = tester.port;
+    QProcess& sim = tester.sim;
+    RegisterAll();
+    TTestVoiceDial::SetVoiceFolder(LUMORA_VOICES_DIR);
+    TTest::SetDelayScale(0.05);
+    TTestBox box;
+    ASSERT_TRUE(box.Load(LUMORA_EXAMPLES "/voice-dial.kvt"));
+    ASSERT_EQ(box.Count(), 9);
+    ASSERT_TRUE(box.Go(&port));
+    TTest::SetDelayScale(1);
+    TTestVoiceDial::SetVoiceFolder("");
+    EXPECT_TRUE(box.OK());
+    for (int i = 1; i <= box.Count(); ++i) EXPECT_TRUE(box.Get(i)->OK()) << i;
+    // Not connected at the first query, connected half a second later.
+    EXPECT_TRUE(qobject_cast<TTestQBus*>(box.Get(1))->ConnectedValue());
+    EXPECT_EQ(qobject_cast<TTestVoiceDial*>(box.Get(7))->Dialed(), "5550123");
+    EXPECT_EQ(qobject_cast<TTestVoiceDial*>(box.Get(9))->Dialed(), "5550123");  // redialled
+
+    // What the device took and heard.
+    sim.readAllStandardOutput();
+    sim.write("qbus\n");
+    ASSERT_TRUE(sim.waitForReadyRead(5000));
+    const std::string device = QString::fromUtf8(sim.readLine()).trimmed().toStdString();
+    for (const char* part : {"speaker=1", "microphone=1", "speaker-level=20", "microphone-level=-6", "audio-flags=192",
+                             "cradle=1", "resets=2", "heard=dn,5,5,5,0,1,2,3,d,rd"})
+        EXPECT_NE(device.find(part), std::string::npos) << part << " in " << device;
+}
+#endif
 
 }  // namespace

@@ -98,6 +98,23 @@ TEST(SimProgramTest, TesterSwitchedOffOrPacedFromTheCommandLine) {
     EXPECT_LT(paced.ms, 7 * 10 * 1000.0 / 9600 + 20);
 }
 
+TEST(SimProgramTest, TheQBusDeviceIsSetFromTheCommandLine) {
+    const struct {
+        QStringList options;
+        AnsiString line;
+        const char* reply;
+    } cases[] = {
+        {{"--qbus-box", "42"}, tester::QBusBoxID(), "42"},
+        {{"--qbus-soft", "QB-9.99 "}, tester::QBusSoftVersion(), "QB-9.99 "},
+        {{"--qbus-drv", "12"}, tester::QBusDriverVersion(), "12"},
+        {{"--qbus-connect-after", "100"}, tester::QBusQuery(), "0"},
+        {{"--qbus-absent"}, tester::QBusBeep(1), "#QERR"},
+        {{"--fault", "#QAS=text:#QBUSY"}, tester::QBusSpeaker(true), "#QBUSY"},
+        {{"--fault", "#QAS=text:#QBUSY"}, tester::QBusRadioMute(true), "#QOK"},
+    };
+    for (const auto& k : cases) EXPECT_EQ(AskSim(k.options, k.line).reply, k.reply) << k.options.join(' ').toStdString();
+}
+
 // Every value that does not parse is refused with the option's name, by every device.
 TEST(SimProgramTest, BadOptionsAreRefusedNamingTheOption) {
     const struct { QStringList args; const char* says; } bad[] = {
@@ -112,6 +129,8 @@ TEST(SimProgramTest, BadOptionsAreRefusedNamingTheOption) {
         {{"tester", "--instrument-fault", "0=none"}, "--instrument-fault"},
         {{"tester", "--instrument-fault", "3=sometimes"}, "--instrument-fault"},
         {{"tester", "--instrument-fault", "3"}, "--instrument-fault"},
+        {{"tester", "--qbus-box", "256"}, "--qbus-box"},     {{"tester", "--dial-fault", "misheard:0"}, "--dial-fault"},
+        {{"tester", "--dial-fault", "sometimes"}, "--dial-fault"}, {{"tester", "--listen", "/tmp/x"}, "--voices"},
         {{"avr910", "--baud", "abc"}, "--baud"},             {{"avr910", "--part", "zz"}, "--part"},
         {{"avr910", "--slow", "0"}, "--slow"},               {{"avr910", "--signature", "1E94"}, "--signature"},
     };

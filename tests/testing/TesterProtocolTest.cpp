@@ -68,6 +68,8 @@ protected:
 TEST_F(TesterBoxTest, EveryCommandOfTheTableIsAnsweredAsStated) {
     namespace t = tester;
     TTesterState& s = model.State();
+    TQBusState& q = model.QBus().State();
+    q.FixedDial = "0123456";
     s.DigitalIn = 1;
     s.PulsesIn = 12;
     using Check = std::function<bool()>;
@@ -96,15 +98,15 @@ TEST_F(TesterBoxTest, EveryCommandOfTheTableIsAnsweredAsStated) {
         {t::Power(0, 1), t::PowerOK, [&] { return s.Power[0] == 1; }},
         {t::Power(7, 1), t::PowerOK, [&] { return s.Power[7] == 1; }},
         {t::QBusQuery(), "1", nullptr},
-        {t::QBusReset(), t::QBusOK, [&] { return s.QResets == 1; }},
-        {t::QBusRadioMute(true), t::QBusOK, [&] { return s.QRadioMute == 1; }},
-        {t::QBusSpeaker(true), t::QBusOK, [&] { return s.QSpeaker == 1; }},
-        {t::QBusMicrophone(true), t::QBusOK, [&] { return s.QMicrophone == 1; }},
-        {t::QBusSpeakerLevel(-10), t::QBusOK, [&] { return s.QSpeakerLevel == -10; }},
-        {t::QBusMicrophoneLevel(99), t::QBusOK, [&] { return s.QMicrophoneLevel == 99; }},
-        {t::QBusAudioFlags(0xF0), t::QBusOK, [&] { return s.QAudioFlags == 0xF0; }},
-        {t::QBusBeep(7), t::QBusOK, [&] { return s.QBeep == 7; }},
-        {t::QBusCradleID(200), t::QBusOK, [&] { return s.QCradleID == 200; }},
+        {t::QBusReset(), t::QBusOK, [&] { return q.Resets == 1; }},
+        {t::QBusRadioMute(true), t::QBusOK, [&] { return q.RadioMute == 1; }},
+        {t::QBusSpeaker(true), t::QBusOK, [&] { return q.Speaker == 1; }},
+        {t::QBusMicrophone(true), t::QBusOK, [&] { return q.Microphone == 1; }},
+        {t::QBusSpeakerLevel(-10), t::QBusOK, [&] { return q.SpeakerLevel == -10; }},
+        {t::QBusMicrophoneLevel(99), t::QBusOK, [&] { return q.MicrophoneLevel == 99; }},
+        {t::QBusAudioFlags(0xF0), t::QBusOK, [&] { return q.AudioFlags == 0xF0; }},
+        {t::QBusBeep(7), t::QBusOK, [&] { return q.Beep == 7; }},
+        {t::QBusCradleID(200), t::QBusOK, [&] { return q.CradleID == 200; }},
         {t::QBusBoxID(), "17", nullptr},
         {t::QBusSoftVersion(), "QB-1.07", nullptr},
         {t::QBusDriverVersion(), "3", nullptr},
@@ -373,7 +375,7 @@ TEST_F(TesterBoxTest, LinesAtAnotherSpeedAreNoiseToTheBox) {
 }
 
 TEST_F(TesterBoxTest, AnAbsentQBusDeviceAcceptsNothing) {
-    model.State().QConnected = false;
+    model.QBus().State().Present = false;
     EXPECT_EQ(Ask(tester::QBusQuery()), "0");
     EXPECT_FALSE(tester::Accepted(Ask(tester::QBusBeep(1)), tester::QBusOK));
     EXPECT_FALSE(tester::Accepted(Ask(tester::QBusReset()), tester::QBusOK));

@@ -1,0 +1,450 @@
+#include "instruments/TestQBus.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include "inifile/Inifilesa.h"
+#include "platform/Forms.h"
+#include "serial/LineCom.h"
+#include "testing/StepKit.h"
+#include "testing/TesterProtocol.h"
+
+namespace lumora {
+
+using namespace stepkit;
+
+namespace {
+int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// The mode buttons' captions and the default display titles, by command.
+const char* const kModeCaptions[] = {"AudioSetting", "Beep", "Connected?", "Box ID?", "Soft Version?", "Drv Version?"};
+const char* const kTitles[] = {"-AudioSetting", "-Beep", "-Connected?", "-Box ID?", "-Software Version?", "-Driver Version?"};
+
+// The audio check boxes: caption, y, the property.
+struct TAudioCheck {
+    const char* Caption;
+    int Top;
+    const char* Name;
+    bool TTestQBus::*Field;
+};
+}  // namespace
+
+TTestQBus::TTestQBus(TComponent* AOwner) : TTest(AOwner) {
+    SetIdentyfikator(Code);
+    FIndicatorName = "-Tester";
+    FDescription = "-Komponent QBus";
+}
+
+void TTestQBus::SetCommand(int v) { FCommand = Clamp(v, 1, 6); }
+void TTestQBus::SetSpeakerLevel(int v) { FSpeakerLevel = Clamp(v, -99, 99); }
+void TTestQBus::SetMicrophoneLevel(int v) { FMicrophoneLevel = Clamp(v, -99, 99); }
+void TTestQBus::SetCradleID(int v) { FCradleID = Clamp(v, 0, 255); }
+void TTestQBus::SetBeep(int v) { FBeep = Clamp(v, 0, 255); }
+void TTestQBus::SetBoxIDSet(int v) { FBoxIDSet = Clamp(v, 0, 255); }
+void TTestQBus::SetDrvVerSet(int v) { FDrvVerSet = Clamp(v, 0, 255); }
+
+int TTestQBus::AudioFlags() const {
+    return (FEchoCancelerOn ? 128 : 0) + (FNoiseReductionOn ? 64 : 0) + (FSurroundingNoiseVolumeControlOn ? 32 : 0) +
+           (FAntiBrummFilterOn ? 16 : 0);
+}
+
+AnsiString TTestQBus::DeleteWhiteChar(const AnsiString& text) {
+    std::string kept;
+    for (char c : text.str()) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 33 && u <= 126) kept += c;
+    }
+    return AnsiString(kept);
+}
+
+// ---- the exchange --------------------------------------------------------------------------
+
+bool TTestQBus::Read(TLineCom* port) {
+    return StandardRead(port, kNotAwaited, [this](TLineCom* p) { return Exchange(p); });
+}
+
+bool TTestQBus::AskConnected(TLineCom* port) {
+    port->ClearBuffors();
+    port->WriteLine(tester::QBusQuery());
+    LastReply = port->ReadLine();
+    // A tester or device that says nothing has not said the device is there, nor that it is not.
+    if (LastReply.IsEmpty()) {
+        WriteDebug("Blad Q?", LastReply, "", "");
+        return false;
+    }
+    FConnectedValue = LastReply.Trim().ToIntDef(0) != 0;
+    return true;
+}
+
+bool TTestQBus::Exchange(TLineCom* p) {
+    const char* ack = tester::QBusOK;
+    switch (FCommand) {
+        case AudioSetting: {
+            // In order; the first setting not acknowledged ends the step.
+            const std::pair<AnsiString, const char*> settings[] = {
+                {tester::QBusRadioMute(FRadioMuteOn), "Blad AR QOK"},
+                {tester::QBusSpeaker(FSpeakerOn), "Blad AS QOK"},
+                {tester::QBusMicrophone(FMicrophoneOn), "Blad AM QOK"},
+                {tester::QBusSpeakerLevel(FSpeakerLevel), "Blad AL QOK"},
+                {tester::QBusMicrophoneLevel(FMicrophoneLevel), "Blad AB QOK"},
+                {tester::QBusAudioFlags(AudioFlags()), "Blad AN QOK"},
+            };
+            for (const auto& [line, failure] : settings)
+                if (!Acknowledged(*this, p, line, ack, failure)) return false;
+            return true;
+        }
+        case BeepCommand:
+            return Acknowledged(*this, p, tester::QBusBeep(FBeep), ack, "Blad B QOK");
+        case Connected:
+            if (!Acknowledged(*this, p, tester::QBusCradleID(FCradleID), ack, "Blad I QOK")) return false;
+            if (!AskConnected(p)) return false;
+            if (FConnectedValue) return true;
+            Delay(ConnectRetryMs);
+            return AskConnected(p);
+        case BoxID: {
+            const AnsiString reply = Ask(p, tester::QBusBoxID());
+            if (reply.IsEmpty()) {
+                WriteDebug("Blad NR?", reply, "", "");
+                return false;
+            }
+            FBoxIDValue = reply.Trim().ToIntDef(0);
+            return true;
+        }
+        case SoftVersion: {
+            p->ClearBuffors();
+            Delay(SoftVersionWaitMs);
+            // Cleared again after the wait: nothing that came meanwhile is taken for the version.
+            const AnsiString reply = Ask(p, tester::QBusSoftVersion());
+            if (reply.IsEmpty()) {
+                WriteDebug("Blad SV?", reply, "", "");
+                return false;
+            }
+            FSoftVerValue = DeleteWhiteChar(reply);
+            return true;
+        }
+        case DrvVersion:
+        default: {
+            p->ClearBuffors();
+            Delay(DrvVersionSendMs);
+            p->WriteLine(tester::QBusDriverVersion());
+            Delay(DrvVersionReadMs);
+            AnsiString reply = p->ReadLine();
+            LastReply = reply;
+            WriteDebug("Blad DV ret 1", reply, IntToStr(reply.Length()), "dlugosc");
+            const bool silent = reply.IsEmpty();
+            reply = DeleteWhiteChar(reply.Trim());
+            FDrvVerValue = reply.ToIntDef(0);
+            WriteDebug("Blad DV ret 2", reply, IntToStr(FDrvVerValue), "value");
+            if (silent) {
+                WriteDebug("Blad DV?", "", "", "");
+                return false;
+            }
+            return true;
+        }
+    }
+}
+
+bool TTestQBus::OK() {
+    switch (FCommand) {
+        case Connected:
+            return FConnectedValue == FConnectedSet && Result();
+        case BoxID:
+            return FBoxIDValue == FBoxIDSet && Result();
+        case SoftVersion:
+            return FSoftVerValue == FSoftVerSet && Result();
+        case DrvVersion:
+            return FDrvVerValue == FDrvVerSet && Result();
+        default:
+            return Result();
+    }
+}
+
+// ---- files ---------------------------------------------------------------------------------
+
+bool TTestQBus::WriteKeys(TIniFileSA* ini, const AnsiString& s, bool asTemplate) {
+    // A template holds the settings only: the values read are written empty.
+    const bool values = !asTemplate;
+    ini->WriteInteger(s, "Command", FCommand);
+    const std::pair<const char*, bool> bools[] = {
+        {"RadioMuteOn", FRadioMuteOn},
+        {"SpeakerOn", FSpeakerOn},
+        {"MicrophoneOn", FMicrophoneOn},
+        {"EchoCancelerOn", FEchoCancelerOn},
+        {"NoiseReductionOn", FNoiseReductionOn},
+        {"AntiBrummFilterOn", FAntiBrummFilterOn},
+        {"SurroundingNoiseVolumeControlOn", FSurroundingNoiseVolumeControlOn},
+        {"ConnectedSet", FConnectedSet},
+        {"ConnectedValue", values && FConnectedValue},
+    };
+    for (const auto& [key, v] : bools) ini->WriteBool(s, key, v);
+    const std::pair<const char*, int> ints[] = {
+        {"SpeakerLevel", FSpeakerLevel}, {"MicrophoneLevel", FMicrophoneLevel},
+        {"CradleID", FCradleID},         {"Beep", FBeep},
+        {"BoxIDSet", FBoxIDSet},         {"BoxIDValue", values ? FBoxIDValue : 0},
+        {"DrvVerSet", FDrvVerSet},       {"DrvVerValue", values ? FDrvVerValue : 0},
+    };
+    for (const auto& [key, v] : ints) ini->WriteInteger(s, key, v);
+    ini->WriteString(s, "SoftVerSet", FSoftVerSet);
+    ini->WriteString(s, "SoftVerValue", values ? FSoftVerValue : AnsiString());
+    return true;
+}
+
+bool TTestQBus::ReadKeys(TIniFileSA* ini, const AnsiString& s, bool asTemplate) {
+    // A section of another type keeps this step's own values as they were.
+    if (Identyfikator() != Code) return false;
+    SetCommand(ini->ReadInteger(s, "Command", 1));
+    const std::pair<const char*, bool*> bools[] = {
+        {"RadioMuteOn", &FRadioMuteOn},
+        {"SpeakerOn", &FSpeakerOn},
+        {"MicrophoneOn", &FMicrophoneOn},
+        {"EchoCancelerOn", &FEchoCancelerOn},
+        {"NoiseReductionOn", &FNoiseReductionOn},
+        {"AntiBrummFilterOn", &FAntiBrummFilterOn},
+        {"SurroundingNoiseVolumeControlOn", &FSurroundingNoiseVolumeControlOn},
+    };
+    for (const auto& [key, field] : bools) *field = ini->ReadBool(s, key, false);
+    FConnectedSet = ini->ReadBool(s, "ConnectedSet", true);
+    SetSpeakerLevel(ini->ReadInteger(s, "SpeakerLevel", 0));
+    SetMicrophoneLevel(ini->ReadInteger(s, "MicrophoneLevel", 0));
+    SetCradleID(ini->ReadInteger(s, "CradleID", 0));
+    SetBeep(ini->ReadInteger(s, "Beep", 0));
+    SetBoxIDSet(ini->ReadInteger(s, "BoxIDSet", 0));
+    SetDrvVerSet(ini->ReadInteger(s, "DrvVerSet", 0));
+    FSoftVerSet = ini->ReadString(s, "SoftVerSet", "");
+    if (asTemplate) {
+        FConnectedValue = false;
+        FBoxIDValue = 0;
+        FDrvVerValue = 0;
+        FSoftVerValue = AnsiString();
+    } else {
+        FConnectedValue = ini->ReadBool(s, "ConnectedValue", false);
+        FBoxIDValue = ini->ReadInteger(s, "BoxIDValue", 0);
+        FDrvVerValue = ini->ReadInteger(s, "DrvVerValue", 0);
+        FSoftVerValue = ini->ReadString(s, "SoftVerValue", "");
+    }
+    return true;
+}
+
+bool TTestQBus::Save(TIniFileSA* ini, const AnsiString& s) {
+    TTest::Save(ini, s);
+    return WriteKeys(ini, s, false);
+}
+bool TTestQBus::SaveTemplate(TIniFileSA* ini, const AnsiString& s) {
+    TTest::SaveTemplate(ini, s);
+    return WriteKeys(ini, s, true);
+}
+bool TTestQBus::Load(TIniFileSA* ini, const AnsiString& s) {
+    TTest::Load(ini, s);
+    return ReadKeys(ini, s, false);
+}
+bool TTestQBus::LoadTemplate(TIniFileSA* ini, const AnsiString& s) {
+    TTest::LoadTemplate(ini, s);
+    return ReadKeys(ini, s, true);
+}
+
+// ---- the editor ----------------------------------------------------------------------------
+
+bool TTestQBus::CreateForm(TForm* form) {
+    TTest::CreateForm(form);
+    FModeGroup = forms::GroupBox(ComponentPanel(), "Mode:", 8, 8, 113, 181, "ModeGroup");
+    const std::vector<QRadioButton*> modes =
+        RadioColumn(FModeGroup, {kModeCaptions[0], kModeCaptions[1], kModeCaptions[2], kModeCaptions[3],
+                                 kModeCaptions[4], kModeCaptions[5]},
+                    8, 16, 16, 81, "Mode");
+    using Handler = void (TTestQBus::*)(TObject*);
+    static constexpr Handler handlers[] = {&TTestQBus::_FFAS,  &TTestQBus::_FFB,  &TTestQBus::_FFC,
+                                           &TTestQBus::_FFBID, &TTestQBus::_FFSV, &TTestQBus::_FFDV};
+    for (int i = 0; i < 6; ++i) {
+        FModes[i] = modes[static_cast<std::size_t>(i)];
+        QObject::connect(FModes[i], &QRadioButton::toggled, FModeGroup, [this, i](bool on) {
+            if (on) (this->*handlers[i])(this);
+        });
+    }
+    FSettingGroup = forms::GroupBox(ComponentPanel(), "Setting:", 128, 8, 229, 181, "SettingGroup");
+    FShownSet = 0;
+    return true;
+}
+
+void TTestQBus::ReleaseSet() {
+    for (QCheckBox*& c : FChecks) Release(c);
+    Release(FCheckConnected, FCheckConnectedValue, FSpinSet, FSpinSet2, FSpinValue, FMemoSet, FMemoValue, FLabel1,
+            FLabel2);
+    FShownSet = 0;
+}
+
+void TTestQBus::ShowSet(int command) {
+    if (!FSettingGroup) return;
+    ReleaseSet();
+    QGroupBox* g = FSettingGroup;
+    using namespace forms;
+    // Every set shows the step's own values, so that switching modes loses nothing.
+    switch (command) {
+        case AudioSetting: {
+            static const TAudioCheck checks[] = {
+                {"RadioMute On", 16, "RadioMuteOn", &TTestQBus::FRadioMuteOn},
+                {"Speaker On", 32, "SpeakerOn", &TTestQBus::FSpeakerOn},
+                {"Microphone On", 48, "MicrophoneOn", &TTestQBus::FMicrophoneOn},
+                {"Echo Canceler On", 112, "EchoCancelerOn", &TTestQBus::FEchoCancelerOn},
+                {"Noise Reduction On", 128, "NoiseReductionOn", &TTestQBus::FNoiseReductionOn},
+                {"Surronding Noise Volume Control On", 144, "SurroundingNoiseVolumeControlOn",
+                 &TTestQBus::FSurroundingNoiseVolumeControlOn},
+                {"AntiBrumm Comb Filter On", 160, "AntiBrummFilterOn", &TTestQBus::FAntiBrummFilterOn},
+            };
+            for (int i = 0; i < 7; ++i) {
+                FChecks[i] = CheckBox(g, checks[i].Caption, 8, checks[i].Top, 197, checks[i].Name);
+                FChecks[i]->setChecked(this->*checks[i].Field);
+            }
+            FLabel1 = Label(g, "Speaker Level", 8, 68, 90, 13);
+            FLabel2 = Label(g, "Microphone Level", 8, 92, 90, 13);
+            FSpinSet = SpinEdit(g, 100, 64, 49, -99, 99, "SpeakerLevel");
+            FSpinSet2 = SpinEdit(g, 100, 88, 49, -99, 99, "MicrophoneLevel");
+            FSpinSet->setValue(FSpeakerLevel);
+            FSpinSet2->setValue(FMicrophoneLevel);
+            break;
+        }
+        case BeepCommand:
+            FLabel1 = Label(g, "Beep Value", 8, 20, 90, 13);
+            FSpinSet = SpinEdit(g, 100, 16, 49, 0, 255, "Beep");
+            FSpinSet->setValue(FBeep);
+            break;
+        case Connected:
+            FCheckConnected = CheckBox(g, "Connected", 8, 16, 197, "ConnectedSet");
+            FCheckConnected->setChecked(FConnectedSet);
+            FCheckConnectedValue = CheckBox(g, "Connected?", 8, 32, 197, "ConnectedValue");
+            FCheckConnectedValue->setChecked(FConnectedValue);
+            FCheckConnectedValue->setEnabled(false);
+            FLabel1 = Label(g, "Cradle ID", 8, 68, 90, 13);
+            FSpinSet = SpinEdit(g, 100, 64, 49, 0, 255, "CradleID");
+            FSpinSet->setValue(FCradleID);
+            break;
+        case BoxID:
+        case DrvVersion: {
+            const bool box = command == BoxID;
+            FLabel1 = Label(g, box ? "Box ID" : "Drv Version", 8, 20, 90, 13);
+            FLabel2 = Label(g, box ? "Box ID Value" : "Drv Version Value", 8, 44, 90, 13);
+            FSpinSet = SpinEdit(g, 100, 16, 49, 0, 255, box ? "BoxIDSet" : "DrvVerSet");
+            FSpinValue = SpinEdit(g, 100, 40, 49, 0, 255, box ? "BoxIDValue" : "DrvVerValue");
+            FSpinSet->setValue(box ? FBoxIDSet : FDrvVerSet);
+            FSpinValue->setValue(box ? FBoxIDValue : FDrvVerValue);
+            FSpinValue->setReadOnly(true);
+            break;
+        }
+        case SoftVersion:
+            FLabel1 = Label(g, "Soft Version", 8, 16, 120, 13);
+            FLabel2 = Label(g, "Soft Version Value", 8, 96, 120, 13);
+            FMemoSet = Memo(g, 8, 32, 213, 61, false, "SoftVerSet");
+            FMemoValue = Memo(g, 8, 112, 213, 61, true, "SoftVerValue");
+            FMemoSet->setPlainText(FSoftVerSet.ToQString());
+            FMemoValue->setPlainText(FSoftVerValue.ToQString());
+            break;
+        default:
+            return;
+    }
+    FShownSet = command;
+}
+
+void TTestQBus::_FFAS(TObject*) { ShowSet(AudioSetting); }
+void TTestQBus::_FFB(TObject*) { ShowSet(BeepCommand); }
+void TTestQBus::_FFC(TObject*) { ShowSet(Connected); }
+void TTestQBus::_FFBID(TObject*) { ShowSet(BoxID); }
+void TTestQBus::_FFSV(TObject*) { ShowSet(SoftVersion); }
+void TTestQBus::_FFDV(TObject*) { ShowSet(DrvVersion); }
+
+bool TTestQBus::DestroyForm(TForm* form) {
+    ReleaseSet();
+    for (QRadioButton*& b : FModes) Release(b);
+    Release(FModeGroup, FSettingGroup);
+    return TTest::DestroyForm(form);
+}
+
+void TTestQBus::FShow(TObject* Sender) {
+    TTest::FShow(Sender);
+    if (!FModes[0]) return;
+    if (FModes[FCommand - 1]->isChecked())
+        ShowSet(FCommand);  // already selected: only refilled
+    else
+        FModes[FCommand - 1]->setChecked(true);  // brings up its controls
+}
+
+void TTestQBus::FButton1(TObject* Sender) {
+    if (!FModes[0]) return;
+    int selected = 0;
+    for (int i = 0; i < 6; ++i)
+        if (FModes[i]->isChecked()) selected = i + 1;
+    FillDescriptions(EditForm(), kTitles[(selected ? selected : FCommand) - 1]);
+    if (selected) SetCommand(selected);
+    TTest::FButton1(Sender);
+    // Only the shown mode's settings are taken.
+    if (FShownSet != selected || selected == 0) return;
+    switch (selected) {
+        case AudioSetting: {
+            bool* fields[] = {&FRadioMuteOn,     &FSpeakerOn,  &FMicrophoneOn, &FEchoCancelerOn, &FNoiseReductionOn,
+                              &FSurroundingNoiseVolumeControlOn, &FAntiBrummFilterOn};
+            for (int i = 0; i < 7; ++i) *fields[i] = FChecks[i]->isChecked();
+            SetSpeakerLevel(FSpinSet->value());
+            SetMicrophoneLevel(FSpinSet2->value());
+            break;
+        }
+        case BeepCommand:
+            SetBeep(FSpinSet->value());
+            break;
+        case Connected:
+            FConnectedSet = FCheckConnected->isChecked();
+            SetCradleID(FSpinSet->value());
+            break;
+        case BoxID:
+            SetBoxIDSet(FSpinSet->value());
+            break;
+        case SoftVersion: {
+            // A line end typed after the version would make it unmatchable: it is not kept.
+            std::string text = AnsiString::FromQString(FMemoSet->toPlainText()).str();
+            while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+            FSoftVerSet = AnsiString(text);
+            break;
+        }
+        case DrvVersion:
+            SetDrvVerSet(FSpinSet->value());
+            break;
+    }
+}
+
+void TTestQBus::FButton2(TObject* Sender) { TTest::FButton2(Sender); }
+
+// ---- copying -------------------------------------------------------------------------------
+
+TTestQBus& TTestQBus::operator=(const TTestQBus& o) {
+    TTest::operator=(o);
+    FCommand = o.FCommand;
+    FRadioMuteOn = o.FRadioMuteOn;
+    FSpeakerOn = o.FSpeakerOn;
+    FMicrophoneOn = o.FMicrophoneOn;
+    FEchoCancelerOn = o.FEchoCancelerOn;
+    FNoiseReductionOn = o.FNoiseReductionOn;
+    FAntiBrummFilterOn = o.FAntiBrummFilterOn;
+    FSurroundingNoiseVolumeControlOn = o.FSurroundingNoiseVolumeControlOn;
+    FSpeakerLevel = o.FSpeakerLevel;
+    FMicrophoneLevel = o.FMicrophoneLevel;
+    FCradleID = o.FCradleID;
+    FBeep = o.FBeep;
+    FConnectedSet = o.FConnectedSet;
+    FConnectedValue = o.FConnectedValue;
+    FBoxIDSet = o.FBoxIDSet;
+    FBoxIDValue = o.FBoxIDValue;
+    FDrvVerSet = o.FDrvVerSet;
+    FDrvVerValue = o.FDrvVerValue;
+    FSoftVerSet = o.FSoftVerSet;
+    FSoftVerValue = o.FSoftVerValue;
+    return *this;
+}
+
+void TTestQBus::Assign(TPersistent* Source) { AssignStep(*this, Source); }
+
+namespace TestQBus {
+void Register() { RegisterStep<TTestQBus>(TTestQBus::Code); }
+}  // namespace TestQBus
+
+}  // namespace lumora
