@@ -3,11 +3,14 @@
 //                              times) against the in-process tester with replies at once: all of
 //                              it is the framework's and the port's cost, ms
 //   <type>_cpu                 CPU per Read, ms
-//   <type>_paced, _floor       wall time of a Read with the tester's replies paced at 9600 baud
-//                              8N1 (every byte of the command and of the reply takes its line
-//                              time before the reply is out), beside the floor: the line time of
-//                              every byte both ways plus the mandated waits, ms
-//   <type>_paced_ratio         paced / floor (goal: at most 1.02)
+//   <type>_paced, _floor       wall time of a Read with the line paced at 9600 baud 8N1 by the
+//                              simulator's host (each byte of the command and of the reply
+//                              arrives when the line would have carried it), beside the floor:
+//                              the line time of every byte both ways, one direction after the
+//                              other, plus the mandated waits, ms
+//   <type>_paced_ratio         paced / floor (goal: at most 1.02); below 1 where the step sends
+//                              while the tester is still answering (the line is full duplex), as
+//                              a ramp does between its levels
 // Every step selects channel 3 (an instrument answering "*IDN?"), so the runs include selection,
 // identification and release. "GeneratorRamp" is a full ramp 0..255 by 1 (the skipped 35 aside).
 #include <sys/resource.h>
@@ -47,31 +50,21 @@ namespace {
 constexpr int kBaud = 9600;
 constexpr double kByteMs = 10.0 * 1000.0 / kBaud;  // 8N1: ten bits a byte
 
-// The tester with its replies held back by the line time of what it heard and what it says.
-class TPaced : public sim::TDeviceModel {
+// Counts what crosses the tester's line; paced, the host gives every byte its line time.
+class TCounted : public sim::TDeviceModel {
 public:
-    explicit TPaced(sim::TDeviceModel& inner) : inner_(inner) {}
-    bool On = false;
+    explicit TCounted(sim::TDeviceModel& inner) : inner_(inner) {}
     long long BytesIn = 0, BytesOut = 0;
     sim::TOutputs OnBytes(std::string_view data) override {
         BytesIn += static_cast<long long>(data.size());
-        owed_ += On ? static_cast<double>(data.size()) * kByteMs : 0;
         sim::TOutputs out = inner_.OnBytes(data);
-        for (sim::TOutput& o : out) {
-            BytesOut += static_cast<long long>(o.Bytes.size());
-            if (!On) continue;
-            owed_ += static_cast<double>(o.Bytes.size()) * kByteMs;
-            const int whole = static_cast<int>(owed_);  // the fraction carries to the next piece
-            o.DelayMs += whole;
-            owed_ -= whole;
-        }
+        for (const sim::TOutput& o : out) BytesOut += static_cast<long long>(o.Bytes.size());
         return out;
     }
     void OnLineSpeed(int baud) override { inner_.OnLineSpeed(baud); }
 
 private:
     sim::TDeviceModel& inner_;
-    double owed_ = 0;
 };
 
 // A step type with its mandated waits summed.
@@ -124,7 +117,7 @@ int main(int argc, char** argv) {
     sim::TIdnInstrument meter("SIMTRON,M45,123456,1.7", false);
     model.Attach(3, &meter);
     model.State().Wiring.Loopback = true;
-    TPaced paced(model);
+    TCounted paced(model);
     sim::TDeviceHost host(paced, pty);
     TLineCom port;
     port.SetTimeOut(1000);
@@ -162,7 +155,7 @@ int main(int argc, char** argv) {
 
     for (const TKind& k : kinds) {
         // Unpaced: all of a Read's time beyond its waits is overhead.
-        paced.On = false;
+        host.SetPaced(false);
         std::vector<double> over;
         const double cpu0 = CpuMs();
         for (int i = 0; i < k.Runs; ++i) {
@@ -180,7 +173,7 @@ int main(int argc, char** argv) {
         std::printf("%s_cpu: %.3f ms\n", k.Name, cpu);
 
         // Paced at 9600 baud, beside the line time of every byte plus the waits.
-        paced.On = true;
+        host.SetPaced(true);
         std::vector<double> wall, floor;
         const int runs = std::max(1, k.Runs / 10);
         for (int i = 0; i < runs; ++i) {
