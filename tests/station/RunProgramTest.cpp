@@ -13,8 +13,12 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstdlib>
+#include <unistd.h>
 
 #include "StationTestSupport.h"
+#include "database/Schema.h"
+#include "platform/Database.h"
 
 using namespace lumora::test;
 
@@ -357,3 +361,74 @@ TEST_F(TesterRun, CtrlCStopsTheRunBeforeItsNextStepAndSavesNothing) {
 }
 
 }  // namespace
+
+// ---- the result database on a PostgreSQL server -------------------------------------------------
+
+class PostgresRun : public TesterRun {
+protected:
+    void SetUp() override {
+        const char* url = std::getenv("LUMORA_TEST_PG");
+        if (!url || !*url) GTEST_SKIP() << "LUMORA_TEST_PG is not set: no PostgreSQL cluster (scripts/pg-test-cluster start DIR)";
+        admin.SetConnectionString(url);
+        admin.Open();
+        name = "lumora_run" + std::to_string(getpid());
+        Exec(admin, ("DROP DATABASE IF EXISTS " + name).c_str());
+        Exec(admin, ("CREATE DATABASE " + name).c_str());
+        dbUrl = QString(url) + "&dbname=" + QString::fromStdString(name);
+        results.SetConnectionString(lumora::AnsiString::FromQString(dbUrl));
+        results.Open();
+        lumora::CreateSchema(results);
+    }
+    void TearDown() override {
+        if (name.empty()) return;
+        results.Close();
+        Exec(admin, ("ALTER DATABASE " + name + " ALLOW_CONNECTIONS true").c_str());
+        Exec(admin, ("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)").c_str());
+    }
+    static void Exec(lumora::TDatabase& db, const lumora::AnsiString& sql) {
+        lumora::TQuery q;
+        q.SetDatabaseName(db.DatabaseName());
+        q.SetSQL(sql);
+        q.ExecSQL();
+    }
+    std::string Count(const char* table) {
+        lumora::TQuery q;
+        q.SetDatabaseName(results.DatabaseName());
+        q.SetSQL(lumora::AnsiString("SELECT count(*) AS n FROM ") + table);
+        q.Open();
+        return q.FieldByName("n").AsString().str();
+    }
+    lumora::TDatabase admin, results;
+    std::string name;
+    QString dbUrl;
+};
+
+TEST_F(PostgresRun, TheRecordGoesToTheServerAndAServerGoneMidRunLeavesNothing) {
+    TSimTester tester("loopback,powered:0");
+    ASSERT_TRUE(tester.Started());
+    const TProgramRun ok = Run(tester, {kExamples + "/base-steps.kvt", "--serial", "SN-7", "--hardware-version", "A",
+                                        "--db", dbUrl});
+    ASSERT_EQ(ok.exitCode, 0) << ok.err;
+    EXPECT_EQ(Count("tests"), "1");
+    EXPECT_EQ(Count("test_measurements"), "3");
+
+    // The server goes away while the unit is tested: it closes the program's session and takes no
+    // new one.
+    QProcess p;
+    p.setProcessEnvironment(TesterEnvironment(tester));
+    p.start(kRun, {kExamples + "/tester-steps.kvt", "--port", "COM5", "--serial", "SN-8", "--hardware-version", "A",
+                   "--db", dbUrl});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    ASSERT_TRUE(p.waitForReadyRead(30000));
+    results.Close();
+    Exec(admin, ("ALTER DATABASE " + name + " ALLOW_CONNECTIONS false").c_str());
+    Exec(admin, ("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + name + "'").c_str());
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const std::string err = p.readAllStandardError().toStdString();
+    EXPECT_EQ(p.exitCode(), 3) << err;
+    EXPECT_TRUE(Contains(err, "the record of run 1 (serial SN-8) was not saved")) << err;
+    Exec(admin, ("ALTER DATABASE " + name + " ALLOW_CONNECTIONS true").c_str());
+    results.Open();
+    EXPECT_EQ(Count("tests"), "1");
+    EXPECT_EQ(Count("test_measurements"), "3");
+}

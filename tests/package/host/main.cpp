@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include <lumora/platform/Palette.h>
+#include <lumora/serial/Com.h>
 #include <lumora/serial/LineCom.h>
 
 #include "serial/Com.h"
