@@ -27,24 +27,6 @@ namespace {
 const QString kRun = LUMORA_RUN_PROGRAM;
 const QString kExamples = LUMORA_EXAMPLES;
 
-// A copy of a sample project with some of its "General" keys changed (key=value pairs), beside
-// it in `dir`.
-QString ProjectVariant(const QTemporaryDir& dir, const QString& sample, const std::vector<std::pair<QByteArray, QByteArray>>& keys) {
-    QFile in(kExamples + "/" + sample);
-    if (!in.open(QIODevice::ReadOnly)) return {};
-    QByteArray text = in.readAll();
-    for (const auto& [key, value] : keys) {
-        const int at = text.indexOf("\r\n" + key + "=");
-        if (at < 0) return {};
-        const int end = text.indexOf("\r\n", at + 2);
-        text.replace(at + 2, end - at - 2, key + "=" + value);
-    }
-    const QString path = dir.filePath(sample);
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size()) return {};
-    return path;
-}
-
 QJsonObject ReadJson(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
@@ -87,8 +69,7 @@ TEST(RunProgramTest, SetUpErrorsSayWhatAndWhere) {
     ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
     empty.write("[General]\r\nMeasNr=0\r\n");
     empty.close();
-    const QString asksSerial = ProjectVariant(dir, "base-steps.kvt", {{"PromptSerialNr", "1"}});
-    const QString confirms = ProjectVariant(dir, "tester-steps.kvt", {});
+    const QString asksSerial = ProjectVariant(dir, kExamples, "base-steps.kvt", {{"PromptSerialNr", "1"}});
     ASSERT_FALSE(asksSerial.isEmpty());
     const struct {
         const char* name;
@@ -237,7 +218,7 @@ TEST_F(TesterRun, ABadUnitFailsItsInputStepsAndTheRunGoesOnAsTheProjectSays) {
 TEST_F(TesterRun, AProjectThatStopsOnErrorsStopsUnlessToldToKeepGoing) {
     TSimTester tester("loopback,powered:0,stuck:0");
     ASSERT_TRUE(tester.Started());
-    const QString stops = ProjectVariant(dir, "tester-steps.kvt", {{"StopOnError", "1"}});
+    const QString stops = ProjectVariant(dir, kExamples, "tester-steps.kvt", {{"StopOnError", "1"}});
     const struct {
         const char* name;
         bool keepGoing;

@@ -1,5 +1,6 @@
 #include "StationTestSupport.h"
 
+#include <QFile>
 #include <QStringList>
 
 namespace lumora::test {
@@ -53,6 +54,23 @@ QProcessEnvironment TesterEnvironment(const TSimTester& tester) {
     env.insert("LUMORA_COM5", tester.Link());
     env.insert("QT_QPA_PLATFORM", "offscreen");
     return env;
+}
+
+QString ProjectVariant(const QTemporaryDir& dir, const QString& examples, const QString& sample,
+                       const std::vector<std::pair<QByteArray, QByteArray>>& keys) {
+    QFile in(examples + "/" + sample);
+    if (!in.open(QIODevice::ReadOnly)) return {};
+    QByteArray text = in.readAll();
+    for (const auto& [key, value] : keys) {
+        const int at = text.indexOf("\r\n" + key + "=");
+        if (at < 0) return {};
+        const int end = text.indexOf("\r\n", at + 2);
+        text.replace(at + 2, end - at - 2, key + "=" + value);
+    }
+    const QString path = dir.filePath(sample);
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size()) return {};
+    return path;
 }
 
 std::string SchemaErrors(const QString& jsonFile, const QString& schemaFile) {

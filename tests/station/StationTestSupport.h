@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace lumora::test {
 
@@ -39,6 +41,10 @@ TProgramRun RunProgram(const QString& program, const QStringList& args, const QP
                        int timeoutMs = 60000);
 // The environment of a run whose COM5 is the simulated tester.
 QProcessEnvironment TesterEnvironment(const TSimTester& tester);
+
+// A copy of a sample project in `dir` with some of its "General" keys changed (key, value).
+QString ProjectVariant(const QTemporaryDir& dir, const QString& examples, const QString& sample,
+                       const std::vector<std::pair<QByteArray, QByteArray>>& keys);
 
 // Validates a JSON file against a JSON Schema with Debian's python3-jsonschema; empty when valid,
 // else the validator's complaint.
