@@ -1,6 +1,7 @@
-// lumora-run's command line of any arguments (the input cut at NUL bytes). Reading never
-// crashes; what it accepts is whole: a project unless only help or the version was asked, a
-// repeat count in range, and never a database URL that carries a password. Each argument is also
+// lumora-run's and lumora-station's command lines of any arguments (the input cut at NUL bytes).
+// Reading never crashes; what lumora-run accepts is whole: a project unless only help or the
+// version was asked, a repeat count in range; neither takes a database URL that carries a
+// password. Each argument is also
 // taken as a URL: hiding its password is stable, and a URL without one is shown as it is.
 #include <QStringList>
 #include <cstdint>
@@ -8,6 +9,7 @@
 
 #include "DbUrl.h"
 #include "RunOptions.h"
+#include "StationOptions.h"
 
 using namespace station;
 
@@ -30,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (o->Repeat < 1 || o->Repeat > 1000000) std::abort();
         if (UrlHasPassword(o->Db)) std::abort();
     }
+    if (const auto s = ReadStationOptions(args, error); s && s->Database && UrlHasPassword(*s->Database)) std::abort();
     for (const QString& a : args) {
         const QString shown = RedactedUrl(a);
         if (RedactedUrl(shown) != shown) std::abort();

@@ -55,6 +55,8 @@ TStationWindow::TStationWindow(const TStationSettings& settings, TResultQueue& q
     steps_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     steps_->setSelectionMode(QAbstractItemView::NoSelection);
     steps_->setFocusPolicy(Qt::NoFocus);
+    // Columns follow their contents as values come in; the description takes what is left.
+    steps_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     steps_->horizontalHeader()->setSectionResizeMode(cTitle, QHeaderView::Stretch);
     layout->addWidget(steps_, 1);
 
@@ -147,7 +149,6 @@ void TStationWindow::ShowProject() {
         const QStringList cells{QString::number(i), r.Type, r.Title, QString(), QString(), r.Range, QString()};
         for (int c = 0; c < cColumns; ++c) steps_->setItem(i - 1, c, new QTableWidgetItem(cells[c]));
     }
-    steps_->resizeColumnsToContents();
     ShowVerdict(QString(), QString());
 }
 
