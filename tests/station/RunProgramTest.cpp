@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "StationTestSupport.h"
+#include "core/Pty.h"
 #include "database/Schema.h"
 #include "platform/Database.h"
 
@@ -412,4 +413,50 @@ TEST_F(PostgresRun, TheRecordGoesToTheServerAndAServerGoneMidRunLeavesNothing) {
     results.Open();
     EXPECT_EQ(Count("tests"), "1");
     EXPECT_EQ(Count("test_measurements"), "3");
+}
+
+// ---- on a terminal ---------------------------------------------------------------------------
+
+TEST(TerminalRunTest, OnATerminalTheRunAsksForWhatIsMissingAndForTheOperatorsConfirmation) {
+    TSimTester tester("loopback,powered:0");
+    ASSERT_TRUE(tester.Started());
+    QTemporaryDir dir;
+    // The project asks for the serial number, and its third step shows the operator a message.
+    const QString project = ProjectVariant(dir, kExamples, "tester-steps.kvt",
+                                           {{"PromptSerialNr", "1"},
+                                            {"Measurement3/TitleMessage", "Uwaga"},
+                                            {"Measurement3/Message", "Podlacz zasilanie"}});
+    ASSERT_FALSE(project.isEmpty());
+    const struct {
+        const char* name;
+        const char* confirm;
+        int exit;
+        const char* thirdStep;
+    } cases[] = {{"confirmed", "\n", 0, "  3  PASS"}, {"refused", "n\n", 1, "  3  FAIL"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lumora::sim::TPty terminal;
+        QProcess p;
+        p.setProcessEnvironment(TesterEnvironment(tester));
+        p.setStandardInputFile(QString::fromStdString(terminal.Path()));
+        p.start(kRun, {project, "--port", "COM5", "--json", dir.filePath("run.json")});
+        ASSERT_TRUE(p.waitForStarted(10000));
+        QByteArray err;
+        const auto waitFor = [&](const QByteArray& text) {
+            for (int i = 0; i < 300 && !err.contains(text); ++i) {
+                p.waitForReadyRead(100);
+                err += p.readAllStandardError();
+            }
+            return err.contains(text);
+        };
+        ASSERT_TRUE(waitFor("lumora-run: the serial number: ")) << err.toStdString();
+        terminal.Write("SN-T\n");
+        ASSERT_TRUE(waitFor("Uwaga: Podlacz zasilanie [Enter: yes/OK, n: no/cancel] ")) << err.toStdString();
+        terminal.Write(c.confirm);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), c.exit) << err.toStdString();
+        const QString out = p.readAllStandardOutput();
+        EXPECT_TRUE(out.contains(c.thirdStep)) << out.toStdString();
+        EXPECT_EQ(ReadJson(dir.filePath("run.json"))["runs"].toArray()[0].toObject()["serial"].toString(), "SN-T");
+    }
 }

@@ -61,8 +61,13 @@ QString ProjectVariant(const QTemporaryDir& dir, const QString& examples, const 
     QFile in(examples + "/" + sample);
     if (!in.open(QIODevice::ReadOnly)) return {};
     QByteArray text = in.readAll();
-    for (const auto& [key, value] : keys) {
-        const int at = text.indexOf("\r\n" + key + "=");
+    for (const auto& [path, value] : keys) {
+        // "Section/Key" is the key in that section; a plain key is its first occurrence.
+        const int slash = path.indexOf('/');
+        const QByteArray key = slash < 0 ? path : path.mid(slash + 1);
+        const int from = slash < 0 ? 0 : text.indexOf("[" + path.left(slash) + "]\r\n");
+        if (from < 0) return {};
+        const int at = text.indexOf("\r\n" + key + "=", from);
         if (at < 0) return {};
         const int end = text.indexOf("\r\n", at + 2);
         text.replace(at + 2, end - at - 2, key + "=" + value);

@@ -42,7 +42,8 @@ TProgramRun RunProgram(const QString& program, const QStringList& args, const QP
 // The environment of a run whose COM5 is the simulated tester.
 QProcessEnvironment TesterEnvironment(const TSimTester& tester);
 
-// A copy of a sample project in `dir` with some of its "General" keys changed (key, value).
+// A copy of a sample project in `dir` with some of its keys changed: (key, value) for the first
+// key of that name, ("Section/Key", value) for one in a given section.
 QString ProjectVariant(const QTemporaryDir& dir, const QString& examples, const QString& sample,
                        const std::vector<std::pair<QByteArray, QByteArray>>& keys);
 

@@ -11,6 +11,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest/QTest>
 #include <csignal>
 #include <cstdlib>
@@ -136,6 +137,81 @@ TEST_F(StationTest, AFailingUnitShowsFailAndIsRecordedAsFailed) {
     EXPECT_EQ(window.Verdict()->text(), "FAIL");
     EXPECT_EQ(window.Steps()->item(11, 3)->text(), "FAIL");
     EXPECT_EQ(SqliteValue(Db(), "SELECT report_number || result FROM tests"), "SN-101F");
+}
+
+TEST_F(StationTest, TheOperatorsMessagesAndQuestionsComeAsDialogs) {
+    TSimTester tester("loopback,powered:0");
+    ASSERT_TRUE(tester.Started());
+    setenv("LUMORA_COM5", tester.Link().toLocal8Bit().constData(), 1);
+    // The inspector is asked for, and the third step shows a message first.
+    const QString project = ProjectVariant(dir, kExamples, "tester-steps.kvt",
+                                           {{"OracleWersja", "A"},
+                                            {"PromptSPR", "1"},
+                                            {"Measurement3/TitleMessage", "Uwaga"},
+                                            {"Measurement3/Message", "Podlacz zasilanie"}});
+    TResultSender sender(queue, "sqlite:" + Db(), 200);
+    TStationWindow window({project, "COM5", "sqlite:" + Db(), 200}, queue, sender);
+    prompt->QueueInput(AnsiString("Kowalski"));
+    prompt->QueueMessageAnswer(mrOk);
+    Scan(window, "SN-107");
+    EXPECT_EQ(window.Verdict()->text(), "PASS");
+    ASSERT_EQ(prompt->History().size(), 2u);
+    EXPECT_EQ(prompt->History()[0].kind, TScriptedPrompt::Shown::Input);
+    EXPECT_EQ(prompt->History()[1].kind, TScriptedPrompt::Shown::Message);
+    EXPECT_EQ(prompt->History()[1].text, "Podlacz zasilanie");
+    EXPECT_EQ(SqliteValue(Db(), "SELECT inspector_id FROM tests"), "Kowalski");
+
+    // The next unit: the operator declines the message, the step fails.
+    prompt->ClearHistory();
+    prompt->QueueMessageAnswer(mrCancel);
+    Scan(window, "SN-108");
+    EXPECT_EQ(window.Verdict()->text(), "FAIL");
+    EXPECT_EQ(window.Steps()->item(2, 3)->text(), "FAIL");
+}
+
+TEST_F(StationTest, CancelStopsTheRunAndRecordsNothing) {
+    TSimTester tester("loopback,powered:0");
+    ASSERT_TRUE(tester.Started());
+    setenv("LUMORA_COM5", tester.Link().toLocal8Bit().constData(), 1);
+    TResultSender sender(queue, "sqlite:" + Db(), 200);
+    TStationWindow window({Project("tester-steps.kvt"), "COM5", "sqlite:" + Db(), 200}, queue, sender);
+    // The operator presses Cancel while the first step waits.
+    QTimer::singleShot(300, window.CancelButton(), [&window] {
+        EXPECT_TRUE(window.CancelButton()->isEnabled());
+        window.CancelButton()->click();
+    });
+    Scan(window, "SN-109");
+    EXPECT_EQ(window.Verdict()->text(), "PRZERWANY");
+    EXPECT_EQ(window.Steps()->item(1, 3)->text(), "");  // the second step never ran
+    EXPECT_EQ(queue.Count(), 0);
+    EXPECT_EQ(SqliteValue(Db(), "SELECT count(*) FROM tests"), "");
+    EXPECT_FALSE(window.CancelButton()->isEnabled());
+}
+
+TEST_F(StationTest, WhatStopsARunBeforeItStartsIsSaidInADialog) {
+    TSimTester tester("loopback,powered:0");
+    ASSERT_TRUE(tester.Started());
+    setenv("LUMORA_COM5", tester.Link().toLocal8Bit().constData(), 1);
+    const struct {
+        const char* name;
+        QString project, port;
+        const char* says;
+    } cases[] = {
+        {"no hardware version for the record", kExamples + "/base-steps.kvt", "COM5", "wersji elektroniki"},
+        {"no tester line", Project("base-steps.kvt"), dir.filePath("no-tester"), "Nie można otworzyć linii testera"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompt->ClearHistory();
+        TResultSender sender(queue, "sqlite:" + Db(), 200);
+        TStationWindow window({c.project, c.port, "sqlite:" + Db(), 200}, queue, sender);
+        Scan(window, "SN-110");
+        ASSERT_EQ(prompt->Messages().size(), 1u);
+        EXPECT_TRUE(prompt->Messages()[0].ToQString().contains(QString::fromUtf8(c.says)))
+            << prompt->Messages()[0].ToUtf8();
+        EXPECT_EQ(window.Verdict()->text(), "");
+        EXPECT_EQ(queue.Count(), 0);
+    }
 }
 
 TEST_F(StationTest, ADatabaseAwayKeepsTheRecordQueuedUntilItIsBackThenSendsItOnce) {
