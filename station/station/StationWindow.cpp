@@ -1,5 +1,6 @@
 #include "StationWindow.h"
 
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QFont>
 #include <QHBoxLayout>
@@ -110,6 +111,16 @@ TStationWindow::TStationWindow(const TStationSettings& settings, TResultQueue& q
 }
 
 TStationWindow::~TStationWindow() { port_.Close(); }
+
+void TStationWindow::closeEvent(QCloseEvent* event) {
+    if (!box_.Running()) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    box_.SetCancel(true);
+    closeAfterRun_ = true;
+    event->ignore();
+}
 
 void TStationWindow::Error(const QString& text) {
     Prompt().MessageBox(A(text), "Stanowisko testowe", mbOK | mbIconError);
@@ -235,6 +246,7 @@ void TStationWindow::StartRun() {
     ShowQueue();
     serial_->clear();
     serial_->setFocus();
+    if (closeAfterRun_) close();
 }
 
 }  // namespace station

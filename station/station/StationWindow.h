@@ -43,6 +43,10 @@ public:
     QPushButton* CancelButton() const { return cancel_; }
     lumora::TTestBox& Box() { return box_; }
 
+protected:
+    // Closing during a run stops the run first (after the step in progress), then the window.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void ShowProject();
     void ShowStep(int index, const QString& state);
@@ -64,6 +68,7 @@ private:
     QPushButton *open_ = nullptr, *cancel_ = nullptr, *preview_ = nullptr, *print_ = nullptr;
     QString scanned_;
     int reached_ = 0;  // the last step of the run that has ended
+    bool closeAfterRun_ = false;
 };
 
 }  // namespace station

@@ -188,6 +188,22 @@ TEST_F(StationTest, CancelStopsTheRunAndRecordsNothing) {
     EXPECT_FALSE(window.CancelButton()->isEnabled());
 }
 
+TEST_F(StationTest, ClosingTheWindowMidRunStopsTheRunThenCloses) {
+    TSimTester tester("loopback,powered:0");
+    ASSERT_TRUE(tester.Started());
+    setenv("LUMORA_COM5", tester.Link().toLocal8Bit().constData(), 1);
+    TResultSender sender(queue, "sqlite:" + Db(), 200);
+    TStationWindow window({Project("tester-steps.kvt"), "COM5", "sqlite:" + Db(), 200}, queue, sender);
+    window.show();
+    bool refused = false;
+    QTimer::singleShot(300, &window, [&] { refused = !window.close() && window.isVisible(); });
+    Scan(window, "SN-111");
+    EXPECT_TRUE(refused);  // not while the step ran
+    EXPECT_EQ(window.Verdict()->text(), "PRZERWANY");
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.Steps()->item(1, 3)->text(), "");
+}
+
 TEST_F(StationTest, WhatStopsARunBeforeItStartsIsSaidInADialog) {
     TSimTester tester("loopback,powered:0");
     ASSERT_TRUE(tester.Started());
