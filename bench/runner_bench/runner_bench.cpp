@@ -3,7 +3,8 @@
 // character). Prints "name: value unit" lines:
 //   runs            runs made by one lumora-run --repeat N (N from the first argument, default 100)
 //   run_wall        wall time per run, ms
-//   floor           per run, ms: the line time of every byte both ways, the tester's own delays
+//   floor           per run, ms: the line time of every byte both ways (but the LF after a
+//                   command's CR, which travels while the box answers), the tester's own delays
 //                   (a reset's time) and the waits the project mandates (each step's free command
 //                   delays and final wait, the service step's wait before a reset, each ramp
 //                   level's wait), as counted from this run and read from the project
@@ -17,6 +18,7 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QVariant>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,9 +41,10 @@ namespace {
 class TCountingTester : public sim::TDeviceModel {
 public:
     sim::TTesterModel Box;
-    long long BytesIn = 0, BytesOut = 0, DeviceDelayMs = 0;
+    long long BytesIn = 0, BytesOut = 0, DeviceDelayMs = 0, LineFeedsIn = 0;
     sim::TOutputs OnBytes(std::string_view data) override {
         BytesIn += static_cast<long long>(data.size());
+        LineFeedsIn += std::count(data.begin(), data.end(), '\n');
         sim::TOutputs out = Box.OnBytes(data);
         for (const auto& o : out) {
             BytesOut += static_cast<long long>(o.Bytes.size());
@@ -117,7 +120,13 @@ int main(int argc, char** argv) {
     run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QEventLoop loop;
     QObject::connect(&run, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&run, &QProcess::readyReadStandardOutput, [&run] { run.readAllStandardOutput(); });
+    // The lines of failed steps and runs, to say what went wrong.
+    QByteArray pending, failures;
+    QObject::connect(&run, &QProcess::readyReadStandardOutput, [&] {
+        pending += run.readAllStandardOutput();
+        for (int nl; (nl = pending.indexOf('\n')) >= 0; pending.remove(0, nl + 1))
+            if (pending.left(nl).contains("FAIL")) failures += pending.left(nl + 1);
+    });
     const double cpu0 = CpuOfChildrenMs();
     const auto t0 = Clock::now();
     run.start(LUMORA_RUN_PROGRAM, {project, "--port", "COM7", "--repeat", QString::number(runs)});
@@ -125,10 +134,11 @@ int main(int argc, char** argv) {
     const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     const double cpuMs = CpuOfChildrenMs() - cpu0;
     if (run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0) {
-        std::fprintf(stderr, "lumora-run ended with %d\n", run.exitCode());
+        std::fprintf(stderr, "lumora-run ended with %d\n%s", run.exitCode(), failures.constData());
         return 1;
     }
-    const double lineMs = static_cast<double>(tester.BytesIn + tester.BytesOut) * 10.0 * 1000.0 /
+    // The box answers at a line's CR: the LF after it travels while the reply does.
+    const double lineMs = static_cast<double>(tester.BytesIn - tester.LineFeedsIn + tester.BytesOut) * 10.0 * 1000.0 /
                           tester.Box.State().Baud / runs;
     const double floorMs = lineMs + static_cast<double>(tester.DeviceDelayMs) / runs + static_cast<double>(waits);
     const double perRun = wallMs / runs;
