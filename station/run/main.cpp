@@ -1,6 +1,6 @@
 // lumora-run: runs a test project on the tester without a window. See kRunUsage (RunOptions.cpp)
 // for the options and the exit codes.
-#include <QApplication>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -280,7 +280,7 @@ int main(int argc, char** argv) {
     // Qt's own event dispatcher wakes for the line port's timer at a fifth less CPU than GLib's.
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
     int qtArgc = 1;
-    QApplication app(qtArgc, argv);
+    QGuiApplication app(qtArgc, argv);
     RegisterAll();
     auto prompt = std::make_unique<TTerminalPrompt>(options->Confirm);
     TTerminalPrompt& terminal = *prompt;
