@@ -15,6 +15,7 @@
 #include <QtTest/QTest>
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <lumora/platform/Application.h>
 #include <lumora/platform/Database.h>
 #include <lumora/platform/Palette.h>
@@ -79,7 +80,17 @@ protected:
         QString error;
         ASSERT_TRUE(queue.Open(dir.filePath("queue.db"), error)) << error.toStdString();
     }
-    void TearDown() override { unsetenv("LUMORA_COM5"); }
+    void TearDown() override {
+        unsetenv("LUMORA_COM5");
+        tester.reset();
+    }
+    // The simulated tester, wired as `wiring`, as COM5.
+    bool StartTester(const char* wiring) {
+        tester = std::make_unique<TSimTester>(wiring);
+        if (!tester->Started()) return false;
+        setenv("LUMORA_COM5", tester->Link().toLocal8Bit().constData(), 1);
+        return true;
+    }
     // The project with the hardware version its records need.
     QString Project(const char* sample) { return ProjectVariant(dir, kExamples, sample, {{"OracleWersja", "A"}}); }
     void Scan(TStationWindow& window, const char* serial) {
@@ -92,12 +103,11 @@ protected:
     QTemporaryDir dir;
     TScriptedPrompt* prompt = nullptr;
     TResultQueue queue;
+    std::unique_ptr<TSimTester> tester;
 };
 
 TEST_F(StationTest, AScannedSerialRunsTheProjectShowsTheVerdictAndSavesTheRecord) {
-    TSimTester tester("loopback,powered:0");
-    ASSERT_TRUE(tester.Started());
-    setenv("LUMORA_COM5", tester.Link().toLocal8Bit().constData(), 1);
+    ASSERT_TRUE(StartTester("loopback,powered:0"));
     TResultSender sender(queue, "sqlite:" + Db(), 200);
     TStationSettings settings{Project("tester-steps.kvt"), "COM5", "sqlite:" + Db(), 200};
     TStationWindow window(settings, queue, sender);
@@ -128,9 +138,7 @@ TEST_F(StationTest, AScannedSerialRunsTheProjectShowsTheVerdictAndSavesTheRecord
 }
 
 TEST_F(StationTest, AFailingUnitShowsFailAndIsRecordedAsFailed) {
-    TSimTester tester("loopback,powered:0,stuck:0");
-    ASSERT_TRUE(tester.Started());
-    setenv("LUMORA_COM5", tester.Link().toLocal8Bit().constData(), 1);
+    ASSERT_TRUE(StartTester("loopback,powered:0,stuck:0"));
     TResultSender sender(queue, "sqlite:" + Db(), 200);
     TStationWindow window({Project("tester-steps.kvt"), "COM5", "sqlite:" + Db(), 200}, queue, sender);
     Scan(window, "SN-101");
@@ -140,9 +148,7 @@ TEST_F(StationTest, AFailingUnitShowsFailAndIsRecordedAsFailed) {
 }
 
 TEST_F(StationTest, TheOperatorsMessagesAndQuestionsComeAsDialogs) {
-    TSimTester tester("loopback,powered:0");
-    ASSERT_TRUE(tester.Started());
-    setenv("LUMORA_COM5", tester.Link().toLocal8Bit().constData(), 1);
+    ASSERT_TRUE(StartTester("loopback,powered:0"));
     // The inspector is asked for, and the third step shows a message first.
     const QString project = ProjectVariant(dir, kExamples, "tester-steps.kvt",
                                            {{"OracleWersja", "A"},
@@ -170,9 +176,7 @@ TEST_F(StationTest, TheOperatorsMessagesAndQuestionsComeAsDialogs) {
 }
 
 TEST_F(StationTest, CancelStopsTheRunAndRecordsNothing) {
-    TSimTester tester("loopback,powered:0");
-    ASSERT_TRUE(tester.Started());
-    setenv("LUMORA_COM5", tester.Link().toLocal8Bit().constData(), 1);
+    ASSERT_TRUE(StartTester("loopback,powered:0"));
     TResultSender sender(queue, "sqlite:" + Db(), 200);
     TStationWindow window({Project("tester-steps.kvt"), "COM5", "sqlite:" + Db(), 200}, queue, sender);
     // The operator presses Cancel while the first step waits.
@@ -189,9 +193,7 @@ TEST_F(StationTest, CancelStopsTheRunAndRecordsNothing) {
 }
 
 TEST_F(StationTest, ClosingTheWindowMidRunStopsTheRunThenCloses) {
-    TSimTester tester("loopback,powered:0");
-    ASSERT_TRUE(tester.Started());
-    setenv("LUMORA_COM5", tester.Link().toLocal8Bit().constData(), 1);
+    ASSERT_TRUE(StartTester("loopback,powered:0"));
     TResultSender sender(queue, "sqlite:" + Db(), 200);
     TStationWindow window({Project("tester-steps.kvt"), "COM5", "sqlite:" + Db(), 200}, queue, sender);
     window.show();
@@ -205,9 +207,7 @@ TEST_F(StationTest, ClosingTheWindowMidRunStopsTheRunThenCloses) {
 }
 
 TEST_F(StationTest, WhatStopsARunBeforeItStartsIsSaidInADialog) {
-    TSimTester tester("loopback,powered:0");
-    ASSERT_TRUE(tester.Started());
-    setenv("LUMORA_COM5", tester.Link().toLocal8Bit().constData(), 1);
+    ASSERT_TRUE(StartTester("loopback,powered:0"));
     const struct {
         const char* name;
         QString project, port;
@@ -231,9 +231,7 @@ TEST_F(StationTest, WhatStopsARunBeforeItStartsIsSaidInADialog) {
 }
 
 TEST_F(StationTest, ADatabaseAwayKeepsTheRecordQueuedUntilItIsBackThenSendsItOnce) {
-    TSimTester tester("loopback,powered:0");
-    ASSERT_TRUE(tester.Started());
-    setenv("LUMORA_COM5", tester.Link().toLocal8Bit().constData(), 1);
+    ASSERT_TRUE(StartTester("loopback,powered:0"));
     // The database's folder is not there yet: it cannot be opened.
     const QString later = dir.filePath("later/results.db");
     TResultSender sender(queue, "sqlite:" + later, 200);
