@@ -1,10 +1,12 @@
 # Helpers shared by every subsystem's CMakeLists.
 
 set(LUMORA_WARNINGS -Wall -Wextra)
+set(LUMORA_PUBLIC_HEADER_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/PublicHeader.cmake)
 
 # lumora_subsystem(NAME DEPENDS <subsystems...> LIBS <other libs...>)
 # Every .cpp/.h in src/NAME/ forms an object library lumora_NAME; the umbrella shared library
-# Lumora::Lumora collects them all. Headers are included by subsystem path ("serial/Com.h").
+# Lumora::Lumora collects them all. Inside the library headers are included by subsystem path
+# ("serial/Com.h"); a host includes them as <lumora/serial/Com.h>.
 function(lumora_subsystem name)
   cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -19,7 +21,19 @@ function(lumora_subsystem name)
   endforeach()
   target_link_libraries(lumora_${name} PUBLIC ${ARG_LIBS})
   set_property(GLOBAL APPEND PROPERTY LUMORA_SUBSYSTEMS ${name})
-  install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lumora/${name})
+  # The public form of each header, <lumora/NAME/X.h>, in the build tree (for hosts built here)
+  # and installed: the library's own includes rewritten into that form.
+  set(public)
+  foreach(h IN LISTS headers)
+    get_filename_component(file ${h} NAME)
+    set(out ${PROJECT_BINARY_DIR}/include/lumora/${name}/${file})
+    add_custom_command(OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -DIN=${h} -DOUT=${out} -P ${LUMORA_PUBLIC_HEADER_SCRIPT}
+      DEPENDS ${h} ${LUMORA_PUBLIC_HEADER_SCRIPT} VERBATIM)
+    list(APPEND public ${out})
+  endforeach()
+  add_custom_target(lumora_${name}_public DEPENDS ${public})
+  install(FILES ${public} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/lumora/${name})
 endfunction()
 
 # lumora_test(SUBSYSTEM [LIBS ...]): every .cpp in tests/SUBSYSTEM/ forms test_SUBSYSTEM,

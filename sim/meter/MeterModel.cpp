@@ -260,7 +260,8 @@ TOutputs TMeterModel::OnBytes(std::string_view data) {
 }
 
 bool TMeterModel::Configure(const std::string& setting, std::string& error) {
-    const auto space = setting.find(' ');
+    // "value VDC=5" or, as one word for a command line split on blanks, "value:VDC=5".
+    const auto space = setting.find_first_of(" :");
     const std::string verb = setting.substr(0, space);
     const std::string rest = space == std::string::npos ? std::string() : Trim(setting.substr(space + 1));
     // "FUNC=..." of value, series and settle.

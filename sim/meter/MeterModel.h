@@ -67,7 +67,7 @@ public:
     //   value FUNC=V | series FUNC=V,V,... | noise SIGMA | settle FUNC=MS | echo on|off |
     //   silent on|off | ignore WORD*N | overload N (-1: always) | fault WORD=KIND[:ARG][@K][*N] |
     //   fault clear | identity TEXT
-    // False with why when it is not one.
+    // (a ":" may stand for the blank after the first word). False with why when it is not one.
     bool Configure(const std::string& setting, std::string& error);
     static const char* ConfigureHelp();
 

@@ -1,0 +1,76 @@
+// A result record to and from JSON, the form the station's queue keeps it in. Qt Core only: the
+// reader is fuzzed on its own (fuzz/station).
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cmath>
+
+#include "ResultRecord.h"
+
+namespace station {
+
+QByteArray RecordToJson(const TRecordData& r) {
+    QJsonArray ms;
+    for (const auto& m : r.Measurements)
+        ms.append(QJsonObject{{"type", m.IsString ? "S" : "F"}, {"value", m.Value}, {"indicator", m.IndicatorId}});
+    const QJsonObject o{{"run_id", r.RunId},
+                        {"template_id", r.TemplateId},
+                        {"report_number", r.ReportNumber},
+                        {"hardware_version", r.HardwareVersion},
+                        {"inspector_id", r.InspectorId},
+                        {"supervisor_id", r.SupervisorId},
+                        {"start_date", r.StartDate},
+                        {"duration_in_sec", r.DurationInSec},
+                        {"result", r.Result},
+                        {"measurements", ms}};
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+std::optional<TRecordData> RecordFromJson(const QByteArray& json, QString* error) {
+    auto fail = [error](const QString& why) -> std::optional<TRecordData> {
+        if (error) *error = why;
+        return std::nullopt;
+    };
+    QJsonParseError pe;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &pe);
+    if (pe.error != QJsonParseError::NoError) return fail("not JSON: " + pe.errorString());
+    if (!doc.isObject()) return fail("not a JSON object");
+    const QJsonObject o = doc.object();
+    TRecordData r;
+    // Every field must be there with its type: a record missing one was not written by us.
+    const struct {
+        const char* key;
+        QString* field;
+    } texts[] = {{"run_id", &r.RunId},
+                 {"template_id", &r.TemplateId},
+                 {"report_number", &r.ReportNumber},
+                 {"hardware_version", &r.HardwareVersion},
+                 {"inspector_id", &r.InspectorId},
+                 {"supervisor_id", &r.SupervisorId}};
+    for (const auto& t : texts) {
+        if (!o.value(t.key).isString()) return fail(QString("no text \"%1\"").arg(t.key));
+        *t.field = o.value(t.key).toString();
+    }
+    if (r.RunId.isEmpty()) return fail("an empty \"run_id\"");
+    if (!o.value("start_date").isDouble() || !std::isfinite(o.value("start_date").toDouble()))
+        return fail("no number \"start_date\"");
+    r.StartDate = o.value("start_date").toDouble();
+    const double duration = o.value("duration_in_sec").toDouble(-1);
+    if (!o.value("duration_in_sec").isDouble() || duration != std::floor(duration) || duration < 0 || duration > 1e9)
+        return fail("no whole number \"duration_in_sec\"");
+    r.DurationInSec = static_cast<int>(duration);
+    if (!o.value("result").isBool()) return fail("no true/false \"result\"");
+    r.Result = o.value("result").toBool();
+    if (!o.value("measurements").isArray()) return fail("no list \"measurements\"");
+    for (const QJsonValue& v : o.value("measurements").toArray()) {
+        const QJsonObject m = v.toObject();
+        const QString type = m.value("type").toString();
+        if (!v.isObject() || (type != "F" && type != "S") || !m.value("value").isString() ||
+            !m.value("indicator").isString())
+            return fail("a measurement that is not {type: F|S, value, indicator}");
+        r.Measurements.push_back({type == "S", m.value("value").toString(), m.value("indicator").toString()});
+    }
+    return r;
+}
+
+}  // namespace station

@@ -1,0 +1,116 @@
+#include "ResultRecord.h"
+
+#include <QUuid>
+#include <cxxabi.h>
+#include <cstdlib>
+#include <lumora/database/Common.h>
+#include <lumora/database/DBTest.h>
+#include <lumora/database/DBTestMeasurement.h>
+#include <lumora/database/Schema.h>
+#include <lumora/platform/Database.h>
+#include <lumora/platform/DateTime.h>
+#include <lumora/testing/Test.h>
+#include <lumora/testing/TestBox.h>
+#include <memory>
+#include <typeinfo>
+
+using namespace lumora;
+
+namespace station {
+
+namespace {
+AnsiString A(const QString& s) { return AnsiString::FromQString(s); }
+
+// A database exception's message, or its class when it has none (the record's own refusals
+// carry only their class: "EReportNumberEmpty").
+std::string Why(const std::exception& e) {
+    if (const auto* le = dynamic_cast<const Exception*>(&e); le && !le->Message().IsEmpty())
+        return le->Message().ToUtf8();
+    if (!dynamic_cast<const Exception*>(&e) && *e.what()) return e.what();
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+    std::string text = status == 0 && name ? name : typeid(e).name();
+    std::free(name);
+    if (const auto colon = text.rfind("::"); colon != std::string::npos) text.erase(0, colon + 2);
+    return text;
+}
+}  // namespace
+
+QString NewRunId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+TRecordData RecordOf(TTestBox& box, const QString& runId) {
+    TRecordData r;
+    r.RunId = runId;
+    // The fields as TTestBox::CreateOracleTest fills them.
+    r.TemplateId = QString::number(box.OracleTemplateNr());
+    r.ReportNumber = box.NumerSeryjny().ToQString();
+    r.HardwareVersion = box.OracleWersja().ToQString();
+    r.InspectorId = box.PromptSPR() ? box.Sprawdzajacy().ToQString() : QString();
+    r.SupervisorId = box.PromptACK() ? box.Akceptujacy().ToQString() : QString();
+    r.StartDate = box.StartTime();
+    r.DurationInSec = box.CycleTime() / 1000;
+    r.Result = box.OK();
+    for (int i = 1; i <= box.Count(); ++i) {
+        std::unique_ptr<TDBTestMeasurement> m = box.Get(i)->CreateOracleTest();
+        if (!m) continue;
+        TMeasurementData d;
+        d.IsString = m->ValueType() == rvtString;
+        d.Value = (d.IsString ? m->ValueString() : m->ValueFloat()).ToQString();
+        d.IndicatorId = m->IndicatorId().ToQString();
+        r.Measurements.push_back(d);
+    }
+    return r;
+}
+
+void SaveRecord(const TRecordData& r, TDatabase& db) {
+    // The measurement objects must outlive the record that points at them.
+    std::vector<std::unique_ptr<TDBTestMeasurement>> owned;
+    try {
+        if (!db.Connected()) db.Open();
+        EnsureSchema(db);
+        TDBTest record;
+        record.SetDatabase(&db);
+        record.SetTestTemplateId(A(r.TemplateId));
+        record.SetReportNumber(A(r.ReportNumber));
+        record.SetHardwareVersion(A(r.HardwareVersion));
+        record.SetInspectorId(A(r.InspectorId));
+        record.SetSupervisorId(A(r.SupervisorId));
+        record.SetStartDate(r.StartDate);
+        record.SetDurationInSec(r.DurationInSec);
+        for (const auto& m : r.Measurements) {
+            owned.push_back(std::make_unique<TDBTestMeasurement>());
+            TDBTestMeasurement& dm = *owned.back();
+            dm.SetValueType(m.IsString ? rvtString : rvtFloat);
+            dm.SetIndicatorId(A(m.IndicatorId));
+            if (m.IsString)
+                dm.SetValueString(A(m.Value));
+            else
+                dm.SetValueFloat(A(m.Value));
+            record.Measurements().push_back(&dm);
+        }
+        record.SetResult(r.Result);
+        record.Save();
+    } catch (const std::exception& e) {
+        throw TStoreError(Why(e));
+    }
+}
+
+bool RecordStored(const TRecordData& r, TDatabase& db) {
+    try {
+        if (!db.Connected()) db.Open();
+        EnsureSchema(db);
+        TQuery q;
+        q.SetDatabaseName(db.DatabaseName());
+        q.SetSQL("SELECT count(*) AS n FROM tests WHERE report_number = " + SqlQuote(A(r.ReportNumber)) +
+                 " AND test_template_id = " + IntToStr(r.TemplateId.toInt()) +
+                 " AND start_date = " + db.Dialect().DateTimeLiteral(r.StartDate));
+        q.Open();
+        const bool found = q.FieldByName("n").AsInteger() > 0;
+        q.Close();
+        return found;
+    } catch (const std::exception& e) {
+        throw TStoreError(Why(e));
+    }
+}
+
+}  // namespace station

@@ -1,0 +1,57 @@
+#pragma once
+// The result-database record of one run, as a value of its own: taken from the sequencer when
+// the run ends, it outlives the project and the run (a station queues it until the database is
+// back), goes to and from JSON for that queue, and is saved through the library's TDBTest.
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace lumora {
+class TDatabase;
+class TTestBox;
+}  // namespace lumora
+
+namespace station {
+
+struct TMeasurementData {
+    bool IsString = false;
+    QString Value;  // the float's text or the string
+    QString IndicatorId;
+    bool operator==(const TMeasurementData&) const = default;
+};
+
+struct TRecordData {
+    QString RunId;  // unique per run: the local queue's key
+    QString TemplateId, ReportNumber, HardwareVersion, InspectorId, SupervisorId;
+    double StartDate = 0;  // days since 1899-12-30
+    int DurationInSec = 0;
+    bool Result = false;
+    std::vector<TMeasurementData> Measurements;
+    bool operator==(const TRecordData&) const = default;
+};
+
+// A failure to store a record: what went wrong, in words (the database's message or the field
+// the record refused).
+class TStoreError : public std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The record of the run that just ended, as the sequencer would save it.
+TRecordData RecordOf(lumora::TTestBox& box, const QString& runId);
+QString NewRunId();
+
+QByteArray RecordToJson(const TRecordData& record);
+// Nothing, with the reason in `error`, for anything that is not a record written by RecordToJson.
+std::optional<TRecordData> RecordFromJson(const QByteArray& json, QString* error = nullptr);
+
+// Opens `db` when needed (a new SQLite file gets the schema) and saves the record in one
+// transaction; throws TStoreError, leaving nothing of the record in the database.
+void SaveRecord(const TRecordData& record, lumora::TDatabase& db);
+// Whether the database holds the record already (same report number, template and start, to
+// the second): a record whose save went through but was not noted as sent is not sent again.
+bool RecordStored(const TRecordData& record, lumora::TDatabase& db);
+
+}  // namespace station

@@ -1,0 +1,132 @@
+#include "RunOptions.h"
+
+#include "DbUrl.h"
+
+namespace station {
+
+const char* const kRunUsage =
+    "usage: lumora-run PROJECT [options]\n"
+    "\n"
+    "Runs a test project (.kvt) or template (.tkvt) on the tester and prints one line per step\n"
+    "(index, verdict, type, title, value and range where the step has them, the instrument's\n"
+    "identity) and a summary line.\n"
+    "\n"
+    "  --port P          the tester's line: COM1..COM256 (default COM1) or a device path;\n"
+    "                    COMn is $LUMORA_COMn, else the line \"COMn=PATH\" of\n"
+    "                    ~/.config/lumora/ports, else /dev/ttyS(n-1)\n"
+    "  --serial SN       the unit's serial number      } asked on the terminal when the\n"
+    "  --inspector NAME  the inspector                 } project wants them and they are\n"
+    "  --acceptor NAME   the acceptor                  } not given; no terminal: refused\n"
+    "  --hardware-version V\n"
+    "                    the unit's hardware version for the record (default: the project's)\n"
+    "  --yes             confirm the steps' operator messages (needed without a terminal)\n"
+    "  --keep-going      run every step; without it a failure stops the run when the\n"
+    "                    project says to stop on errors\n"
+    "  --db URL          save each run's record: sqlite:PATH, postgresql://user@host:port/db,\n"
+    "                    odbc:DSN=...; no password in the URL (PGPASSWORD, ~/.pgpass or the\n"
+    "                    DSN give it)\n"
+    "  --pdf FILE        print the report of the (last) run into a PDF file\n"
+    "  --json FILE       write the results as JSON (one object per run, see\n"
+    "                    lumora-run.schema.json)\n"
+    "  --results FILE    save the project with the (last) run's results into FILE\n"
+    "  --voices DIR      the folder holding the voice-dial words' language folders\n"
+    "                    (English/, Deutsch/, ...; default: beside the program)\n"
+    "  --repeat N        run N times (soak runs); each run's lines are printed and, with --db,\n"
+    "                    its record saved\n"
+    "  -h, --help        this text\n"
+    "  -v, --version     the program's version\n"
+    "\n"
+    "Ctrl-C (SIGINT) cancels: the step in progress finishes its exchange, no further step\n"
+    "runs, and nothing of the cancelled run is saved.\n"
+    "\n"
+    "exit codes: 0 every run passed; 1 a run failed; 2 set-up error (options, project, port,\n"
+    "prompts); 3 database error (the record was not saved; nothing of it is in the database);\n"
+    "4 report error (PDF, JSON or results file); 130 cancelled.\n";
+
+std::optional<TRunOptions> ReadRunOptions(const QStringList& args, QString& error) {
+    TRunOptions o;
+    auto fail = [&error](const QString& why) -> std::optional<TRunOptions> {
+        error = why;
+        return std::nullopt;
+    };
+    // Options that take a value, and where it goes.
+    struct TValued {
+        const char* name;
+        QString* text;
+        std::optional<QString>* optional;
+    };
+    const TValued valued[] = {{"--port", &o.Port, nullptr},        {"--serial", nullptr, &o.Serial},
+                              {"--inspector", nullptr, &o.Inspector}, {"--acceptor", nullptr, &o.Acceptor},
+                              {"--hardware-version", nullptr, &o.HardwareVersion},
+                              {"--db", &o.Db, nullptr},            {"--pdf", &o.Pdf, nullptr},
+                              {"--json", &o.Json, nullptr},        {"--results", &o.Results, nullptr},
+                              {"--voices", &o.Voices, nullptr},
+                              {"--repeat", nullptr, nullptr}};
+    QString repeat;
+    bool projectSeen = false, onlyArguments = false;
+    for (int i = 0; i < args.size(); ++i) {
+        QString arg = args[i];
+        if (onlyArguments || !arg.startsWith('-') || arg == "-") {
+            if (projectSeen) return fail("one project only: " + arg);
+            if (arg.isEmpty()) return fail("an empty project name");
+            o.Project = arg;
+            projectSeen = true;
+            continue;
+        }
+        if (arg == "--") {
+            onlyArguments = true;
+            continue;
+        }
+        std::optional<QString> inlineValue;
+        if (const int eq = arg.indexOf('='); arg.startsWith("--") && eq > 0) {
+            inlineValue = arg.mid(eq + 1);
+            arg.truncate(eq);
+        }
+        const TValued* v = nullptr;
+        for (const auto& candidate : valued)
+            if (arg == candidate.name) v = &candidate;
+        if (v) {
+            QString value;
+            if (inlineValue) {
+                value = *inlineValue;
+            } else {
+                if (i + 1 >= args.size()) return fail(arg + " needs a value");
+                value = args[++i];
+            }
+            if (v->text)
+                *v->text = value;
+            else if (v->optional)
+                *v->optional = value;
+            else
+                repeat = value;
+            continue;
+        }
+        if (inlineValue) return fail(arg + " takes no value");
+        if (arg == "-h" || arg == "--help")
+            o.Help = true;
+        else if (arg == "-v" || arg == "--version")
+            o.Version = true;
+        else if (arg == "--keep-going")
+            o.KeepGoing = true;
+        else if (arg == "--yes")
+            o.Confirm = true;
+        else
+            return fail("unknown option " + arg);
+    }
+    if (o.Help || o.Version) return o;
+    if (!repeat.isNull()) {
+        bool ok = false;
+        o.Repeat = repeat.toInt(&ok);
+        if (!ok || o.Repeat < 1 || o.Repeat > 1000000) return fail("--repeat needs a count from 1 to 1000000: " + repeat);
+    }
+    if (!projectSeen) return fail("no project given");
+    if (o.Port.isEmpty()) return fail("--port needs a port name");
+    for (const QString* file : {&o.Db, &o.Pdf, &o.Json, &o.Results, &o.Voices})
+        if (file->isNull() == false && file->isEmpty()) return fail("an empty file or URL after an option");
+    if (UrlHasPassword(o.Db))
+        return fail("the database URL holds a password, which the process list would show: give it through "
+                    "PGPASSWORD or ~/.pgpass (PostgreSQL) or the ODBC data source instead");
+    return o;
+}
+
+}  // namespace station

@@ -1,0 +1,29 @@
+#pragma once
+// lumora-run's command line, read into a plain value. Reading never touches files, ports or the
+// database: it only says what was asked, or why the line cannot be taken.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace station {
+
+struct TRunOptions {
+    bool Help = false, Version = false;
+    QString Project;
+    QString Port = "COM1";
+    std::optional<QString> Serial, Inspector, Acceptor, HardwareVersion;
+    bool KeepGoing = false;
+    bool Confirm = false;  // operator messages are confirmed without a terminal
+    QString Db, Pdf, Json, Results;
+    QString Voices;  // the folder holding the voice-dial step's language folders
+    int Repeat = 1;
+};
+
+// The arguments after the program's name. Nothing, with the reason in `error`, for an unknown
+// option, a missing or extra value, a bad number, no project, or a database URL with a password.
+std::optional<TRunOptions> ReadRunOptions(const QStringList& args, QString& error);
+
+extern const char* const kRunUsage;
+
+}  // namespace station

@@ -1,0 +1,317 @@
+// lumora-run: runs a test project on the tester without a window. See kRunUsage (RunOptions.cpp)
+// for the options and the exit codes.
+#include <QGuiApplication>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <lumora/platform/Application.h>
+#include <lumora/platform/Database.h>
+#include <lumora/platform/Palette.h>
+#include <lumora/instruments/TestVoiceDial.h>
+#include <lumora/platform/Prompt.h>
+#include <lumora/serial/LineCom.h>
+#include <lumora/testing/Test.h>
+#include <lumora/testing/TestBox.h>
+#include <memory>
+#include <unistd.h>
+
+#include "DbUrl.h"
+#include "ResultRecord.h"
+#include "RunOptions.h"
+#include "RunResults.h"
+#include "TerminalPrompt.h"
+
+using namespace lumora;
+using namespace station;
+
+namespace {
+
+enum TExit { kPassed = 0, kFailed = 1, kSetUp = 2, kDatabase = 3, kReport = 4, kCancelled = 130 };
+
+void Out(const QString& line) {
+    std::fputs((line + "\n").toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+void Err(const QString& line) {
+    std::fputs(("lumora-run: " + line + "\n").toUtf8().constData(), stderr);
+    std::fflush(stderr);
+}
+AnsiString A(const QString& s) { return AnsiString::FromQString(s); }
+
+// SIGINT: the handler only notes it and wakes the event loop through a pipe; the run stops
+// before its next step. A second SIGINT ends the program at once.
+int gSignalPipe[2] = {-1, -1};
+void OnSigint(int) {
+    gInterrupted = 1;
+    const char c = 'i';
+    [[maybe_unused]] const ssize_t n = ::write(gSignalPipe[1], &c, 1);
+    std::signal(SIGINT, SIG_DFL);
+}
+
+class TRunner {
+public:
+    TRunner(const TRunOptions& options, TTerminalPrompt& prompt) : o_(options), prompt_(prompt) {}
+
+    int Exec() {
+        if (const int rc = SetUp(); rc != kPassed) return rc;
+        int rc = kPassed;
+        QJsonArray runs;
+        for (int run = 1; run <= o_.Repeat; ++run) {
+            if (gInterrupted) {
+                Err("cancelled before run " + QString::number(run));
+                rc = kCancelled;
+                break;
+            }
+            const int r = RunOnce(run, runs);
+            if (r == kCancelled || r == kSetUp || r == kDatabase) {
+                rc = r;
+                break;
+            }
+            if (r == kFailed) rc = kFailed;
+        }
+        // What the runs produced is written also when the series stopped on an error.
+        const int reports = WriteReports(runs, rc != kCancelled && rc != kSetUp);
+        if (rc == kPassed || rc == kFailed) return reports != kPassed ? reports : rc;
+        return rc;
+    }
+
+private:
+    int SetUp() {
+        const QFileInfo file(o_.Project);
+        if (!file.exists()) return Err(o_.Project + ": no such file"), kSetUp;
+        if (!file.isFile() || !file.isReadable()) return Err(o_.Project + ": cannot be read"), kSetUp;
+        box_.OnEventAkceptujacy = [this](TObject*, AnsiString& text, bool& ok) {
+            ok = Supply(o_.Acceptor, "the acceptor", "--acceptor", text);
+        };
+        box_.OnEventNumerSeryjny = [this](TObject*, AnsiString& text, bool& ok) {
+            ok = Supply(o_.Serial, "the serial number", "--serial", text);
+        };
+        box_.OnEventSprawdzajacy = [this](TObject*, AnsiString& text, bool& ok) {
+            ok = Supply(o_.Inspector, "the inspector", "--inspector", text);
+        };
+        const AnsiString name = A(file.absoluteFilePath());
+        const bool loaded = o_.Project.endsWith(".tkvt") ? box_.LoadTemplate(name) : box_.Load(name);
+        if (!prompt_.Refusal().isEmpty()) return kSetUp;
+        if (!loaded || box_.Count() == 0) {
+            const QString why = box_.LastFileError().ToQString();
+            return Err(o_.Project + ": not a project with steps" + (why.isEmpty() ? "" : " (" + why + ")")), kSetUp;
+        }
+        // The unit and the inspector are this run's: what the file holds is the last run's.
+        if (o_.Serial)
+            box_.SetNumerSeryjny(A(*o_.Serial));
+        else if (box_.PromptSerialNr())
+            box_.SetNumerSeryjny(AnsiString());
+        if (o_.Inspector)
+            box_.SetSprawdzajacy(A(*o_.Inspector));
+        else if (box_.PromptSPR())
+            box_.SetSprawdzajacy(AnsiString());
+        if (o_.Acceptor) box_.SetAkceptujacy(A(*o_.Acceptor));
+        if (o_.HardwareVersion) box_.SetOracleWersja(A(*o_.HardwareVersion));
+        // What the record cannot go without is asked for before a unit is tested, not after.
+        if (!o_.Db.isEmpty()) {
+            if (box_.OracleWersja().IsEmpty())
+                return Err(o_.Project + ": the project names no hardware version, which the database record "
+                                        "needs: give --hardware-version"),
+                       kSetUp;
+            if (box_.NumerSeryjny().IsEmpty() && !box_.PromptSerialNr())
+                return Err(o_.Project + ": the project does not ask for the serial number, which the database "
+                                        "record needs: give --serial"),
+                       kSetUp;
+        }
+
+        box_.OnEventAfterRead = [this](TObject*, TTest* step, int index, bool) {
+            Out(StepLine(StepResult(*step, index)));
+            reached_ = index;
+            // A SIGINT that came during the step stops the run before the next one starts.
+            Application->ProcessMessages();
+            if (gInterrupted) box_.SetCancel(true);
+        };
+        box_.OnEventAfterErrorRead = [this](TObject*, TTest*, bool& cancel, int) {
+            cancel = !o_.KeepGoing;
+            stopped_ = cancel;
+        };
+
+        if (port_.Open(A(o_.Port)) != 1) {
+            const std::string path = ComPortPath(A(o_.Port));
+            return Err("tester line " + o_.Port + (path.empty() || path == o_.Port.toStdString()
+                                                         ? QString()
+                                                         : " (" + QString::fromStdString(path) + ")") +
+                       ": " + port_.LastErrorText().ToQString()),
+                   kSetUp;
+        }
+        if (!o_.Db.isEmpty()) {
+            db_.SetConnectionString(A(o_.Db));
+            try {
+                db_.Open();
+            } catch (const std::exception& e) {
+                return Err("database " + RedactedUrl(o_.Db) + ": " + RedactedUrl(QString::fromUtf8(e.what()))),
+                       kDatabase;
+            }
+        }
+        return kPassed;
+    }
+
+    bool Supply(const std::optional<QString>& given, const QString& what, const char* option, AnsiString& text) {
+        if (given) {
+            text = A(*given);
+            return !given->isEmpty();
+        }
+        if (!prompt_.Interactive()) {
+            prompt_.Refuse(QString("the project asks for %1: give %2 (no terminal to ask on)").arg(what, option));
+            return false;
+        }
+        const auto answer = prompt_.AskLine("lumora-run: " + what + ": ");
+        if (!answer || answer->trimmed().isEmpty()) {
+            if (!gInterrupted) prompt_.Refuse("no " + what + " given");
+            return false;
+        }
+        text = A(answer->trimmed());
+        return true;
+    }
+
+    int RunOnce(int run, QJsonArray& runs) {
+        reached_ = 0;
+        stopped_ = false;
+        if (o_.Repeat > 1) Out(QString("run %1 of %2").arg(run).arg(o_.Repeat));
+        const bool completed = box_.Go(&port_);
+        Application->ProcessMessages();
+        const bool cancelled = gInterrupted != 0;
+        if (!completed && !cancelled && !stopped_ && reached_ < box_.Count()) {
+            // Not stopped by a failure nor by Ctrl-C: the run could not start or go on.
+            if (prompt_.Refusal().isEmpty()) Err("the run could not start: the tester line is not open");
+            return kSetUp;
+        }
+        if (!prompt_.Refusal().isEmpty() && !cancelled) return kSetUp;
+        std::vector<TStepResult> steps = StepResults(box_);
+        const TRunSummary summary = Summary(box_, completed, cancelled, run);
+        Out(SummaryLine(summary));
+        QJsonObject json = RunJson(summary, steps);
+        // Steps a stopped run did not reach have no verdict of their own.
+        QJsonArray list = json["steps"].toArray();
+        for (int i = reached_; i < list.size(); ++i) {
+            QJsonObject s = list[i].toObject();
+            s["verdict"] = "SKIPPED";
+            s.remove("value");
+            s.remove("instrument");
+            list[i] = s;
+        }
+        json["steps"] = list;
+        runs.append(json);
+        if (cancelled) {
+            Err("cancelled: nothing of this run is saved");
+            return kCancelled;
+        }
+        if (!o_.Db.isEmpty()) {
+            try {
+                SaveRecord(RecordOf(box_, NewRunId()), db_);
+            } catch (const TStoreError& e) {
+                Err("database " + RedactedUrl(o_.Db) + ": the record of run " + QString::number(run) +
+                    " (serial " + summary.Serial + ") was not saved: " + RedactedUrl(QString::fromUtf8(e.what())));
+                return kDatabase;
+            }
+        }
+        return summary.Verdict == TVerdict::Passed ? kPassed : kFailed;
+    }
+
+    int WriteReports(const QJsonArray& runs, bool lastRunStands) {
+        int rc = kPassed;
+        if (!o_.Json.isEmpty() && !runs.isEmpty()) {
+            int passed = 0;
+            for (const auto& r : runs) passed += r.toObject()["verdict"].toString() == "PASS";
+            const QJsonObject doc{{"program", "lumora-run"},
+                                  {"project_file", QFileInfo(o_.Project).absoluteFilePath()},
+                                  {"port", o_.Port},
+                                  {"passed", passed},
+                                  {"runs", runs}};
+            QSaveFile out(o_.Json);
+            if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(doc).toJson()) < 0 || !out.commit()) {
+                Err(o_.Json + ": the JSON results could not be written: " + out.errorString());
+                rc = kReport;
+            }
+        }
+        if (!lastRunStands) return rc;
+        if (!o_.Pdf.isEmpty() && !box_.SaveReportPdf(A(QFileInfo(o_.Pdf).absoluteFilePath()))) {
+            Err(o_.Pdf + ": the report could not be printed into this PDF file");
+            rc = kReport;
+        }
+        if (!o_.Results.isEmpty() && !box_.Save(A(QFileInfo(o_.Results).absoluteFilePath()))) {
+            const QString why = box_.LastFileError().ToQString();
+            Err(o_.Results + ": the results could not be saved" + (why.isEmpty() ? "" : ": " + why));
+            rc = kReport;
+        }
+        return rc;
+    }
+
+    const TRunOptions& o_;
+    TTerminalPrompt& prompt_;
+    TTestBox box_;
+    TLineCom port_;
+    TDatabase db_;
+    int reached_ = 0;
+    bool stopped_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    QString error;
+    const auto options = ReadRunOptions(args, error);
+    if (!options) {
+        Err(error + " (lumora-run --help tells the options)");
+        return kSetUp;
+    }
+    if (options->Help) {
+        std::fputs(kRunUsage, stdout);
+        return kPassed;
+    }
+    if (options->Version) {
+        std::printf("lumora-run %s\n", QT_STRINGIFY(LUMORA_VERSION));
+        return kPassed;
+    }
+    // The runner shows no window: the report is drawn off screen.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt's own event dispatcher wakes for the line port's timer at a fifth less CPU than GLib's.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
+    RegisterAll();
+    if (!options->Voices.isEmpty()) TTestVoiceDial::SetVoiceFolder(AnsiString::FromQString(options->Voices));
+    auto prompt = std::make_unique<TTerminalPrompt>(options->Confirm);
+    TTerminalPrompt& terminal = *prompt;
+    SetPrompt(std::move(prompt));
+
+    if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        Err("no pipe for the interrupt");
+        return kSetUp;
+    }
+    struct sigaction sa {};
+    sa.sa_handler = OnSigint;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no SA_RESTART: a question on the terminal ends at Ctrl-C
+    sigaction(SIGINT, &sa, nullptr);
+
+    int rc = kPassed;
+    {
+        TRunner runner(*options, terminal);
+        // The interrupt reaches the sequencer from the event loop that every wait of a run keeps.
+        QSocketNotifier notifier(gSignalPipe[0], QSocketNotifier::Read);
+        QObject::connect(&notifier, &QSocketNotifier::activated, [&notifier] {
+            char buf[16];
+            while (::read(gSignalPipe[0], buf, sizeof buf) > 0) {
+            }
+            notifier.setEnabled(false);
+            std::fputs("lumora-run: interrupted: stopping after the step in progress\n", stderr);
+        });
+        rc = runner.Exec();
+    }
+    SetPrompt(nullptr);
+    return rc;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Sends the queued records to the result database, oldest first, and takes each out of the queue
+// once the database has it. When the database cannot be reached the records stay queued and a
+// new attempt is made after a pause (a timer: nothing runs meanwhile). A record the database
+// already holds (its save went through, but the station ended before taking it out of the queue)
+// is taken out without being sent again.
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <lumora/platform/Database.h>
+
+#include "ResultQueue.h"
+
+namespace station {
+
+class TResultSender : public QObject {
+    Q_OBJECT
+public:
+    // `url` empty: no database is configured and records only wait.
+    TResultSender(TResultQueue& queue, const QString& url, int retryMs);
+
+    // Tries to send every waiting record now.
+    void SendPending();
+    int Waiting() const { return queue_.Count(); }
+    // Why the last attempt failed (empty after one that emptied the queue).
+    const QString& LastError() const { return lastError_; }
+    bool Configured() const { return !url_.isEmpty(); }
+
+signals:
+    // The queue's length or the database's state changed.
+    void Changed();
+
+private:
+    TResultQueue& queue_;
+    QString url_;
+    lumora::TDatabase db_;
+    QTimer retry_;
+    QString lastError_;
+    bool sending_ = false;
+};
+
+}  // namespace station

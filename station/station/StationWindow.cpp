@@ -1,0 +1,252 @@
+#include "StationWindow.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QStatusBar>
+#include <QVBoxLayout>
+#include <lumora/platform/Prompt.h>
+#include <lumora/testing/Test.h>
+
+#include "RunResults.h"
+
+using namespace lumora;
+
+namespace station {
+
+namespace {
+AnsiString A(const QString& s) { return AnsiString::FromQString(s); }
+enum TColumn { cIndex, cType, cTitle, cState, cValue, cRange, cInstrument, cColumns };
+}  // namespace
+
+TStationWindow::TStationWindow(const TStationSettings& settings, TResultQueue& queue, TResultSender& sender)
+    : settings_(settings), queue_(queue), sender_(sender) {
+    setWindowTitle("Lumora - stanowisko testowe");
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+
+    auto* top = new QHBoxLayout;
+    project_ = new QLabel(central);
+    QFont bold = project_->font();
+    bold.setBold(true);
+    bold.setPointSize(bold.pointSize() + 4);
+    project_->setFont(bold);
+    open_ = new QPushButton("Otwórz projekt...", central);
+    top->addWidget(project_, 1);
+    top->addWidget(open_);
+    layout->addLayout(top);
+
+    auto* scan = new QHBoxLayout;
+    auto* label = new QLabel("Numer seryjny:", central);
+    serial_ = new QLineEdit(central);
+    serial_->setPlaceholderText("zeskanuj kod kreskowy");
+    QFont big = serial_->font();
+    big.setPointSize(big.pointSize() + 8);
+    serial_->setFont(big);
+    label->setFont(big);
+    scan->addWidget(label);
+    scan->addWidget(serial_, 1);
+    layout->addLayout(scan);
+
+    steps_ = new QTableWidget(0, cColumns, central);
+    steps_->setHorizontalHeaderLabels({"Nr", "Typ", "Opis", "Wynik", "Wartość", "Zakres", "Przyrząd"});
+    steps_->verticalHeader()->hide();
+    steps_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    steps_->setSelectionMode(QAbstractItemView::NoSelection);
+    steps_->setFocusPolicy(Qt::NoFocus);
+    // Columns follow their contents as values come in; the description takes what is left.
+    steps_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    steps_->horizontalHeader()->setSectionResizeMode(cTitle, QHeaderView::Stretch);
+    layout->addWidget(steps_, 1);
+
+    verdict_ = new QLabel(central);
+    verdict_->setAlignment(Qt::AlignCenter);
+    verdict_->setMinimumHeight(120);
+    QFont huge = verdict_->font();
+    huge.setPointSize(60);
+    huge.setBold(true);
+    verdict_->setFont(huge);
+    verdict_->setAutoFillBackground(true);
+    layout->addWidget(verdict_);
+
+    auto* buttons = new QHBoxLayout;
+    cancel_ = new QPushButton("Przerwij", central);
+    preview_ = new QPushButton("Podgląd raportu", central);
+    print_ = new QPushButton("Drukuj raport", central);
+    for (QPushButton* b : {cancel_, preview_, print_}) {
+        b->setFocusPolicy(Qt::NoFocus);  // the scanner's keystrokes always reach the field
+        buttons->addWidget(b);
+    }
+    layout->addLayout(buttons);
+    setCentralWidget(central);
+    queueState_ = new QLabel(this);
+    statusBar()->addPermanentWidget(queueState_);
+
+    connect(serial_, &QLineEdit::returnPressed, this, &TStationWindow::StartRun);
+    connect(open_, &QPushButton::clicked, this, [this] { OpenProject(); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { box_.SetCancel(true); });
+    connect(preview_, &QPushButton::clicked, this, [this] { box_.PrintPreview(); });
+    connect(print_, &QPushButton::clicked, this, [this] { box_.PrintPages(nullptr); });
+    connect(&sender_, &TResultSender::Changed, this, &TStationWindow::ShowQueue);
+
+    box_.OnEventNumerSeryjny = [this](TObject*, AnsiString& text, bool& ok) {
+        text = A(scanned_);
+        ok = !scanned_.isEmpty();
+    };
+    box_.OnEventBeforeRead = [this](TObject*, TTest*, int index) { ShowStep(index, "..."); };
+    box_.OnEventAfterRead = [this](TObject*, TTest*, int index, bool) {
+        reached_ = index;
+        ShowStep(index, QString());
+    };
+    // Called only when the project stops on errors: the run stops.
+    box_.OnEventAfterErrorRead = [](TObject*, TTest*, bool& cancel, int) { cancel = true; };
+
+    SetBusy(false);
+    ShowVerdict(QString(), QString());
+    ShowQueue();
+    resize(900, 640);
+    if (!settings_.Project.isEmpty()) OpenProject(settings_.Project);
+}
+
+TStationWindow::~TStationWindow() { port_.Close(); }
+
+void TStationWindow::closeEvent(QCloseEvent* event) {
+    if (!box_.Running()) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    box_.SetCancel(true);
+    closeAfterRun_ = true;
+    event->ignore();
+}
+
+void TStationWindow::Error(const QString& text) {
+    Prompt().MessageBox(A(text), "Stanowisko testowe", mbOK | mbIconError);
+}
+
+bool TStationWindow::OpenProject(const QString& file) {
+    if (box_.Running()) return false;
+    QString name = file;
+    if (name.isEmpty()) {
+        TFileDialogOptions options;
+        options.Title = "Otwórz"_ansi;
+        options.Filter = "Projekty (*.kvt)|*.kvt|Szablony (*.tkvt)|*.tkvt";
+        options.DefaultExt = ".kvt";
+        const auto chosen = Prompt().OpenFileName(options);
+        if (!chosen) return false;
+        name = chosen->ToQString();
+    }
+    const QFileInfo info(name);
+    const AnsiString path = A(info.absoluteFilePath());
+    const bool loaded = info.isFile() && (name.endsWith(".tkvt") ? box_.LoadTemplate(path) : box_.Load(path));
+    if (!loaded || box_.Count() == 0) {
+        Error("Nie można otworzyć projektu " + name + (info.isFile() ? QString() : ": nie ma takiego pliku") + ".");
+        ShowProject();
+        return false;
+    }
+    settings_.Project = info.absoluteFilePath();
+    ShowProject();
+    serial_->setFocus();
+    return true;
+}
+
+void TStationWindow::ShowProject() {
+    project_->setText(box_.Count() ? box_.ProjectName().ToQString() : "Brak projektu");
+    steps_->setRowCount(box_.Count());
+    for (int i = 1; i <= box_.Count(); ++i) {
+        const TStepResult r = StepResult(*box_.Get(i), i);
+        const QStringList cells{QString::number(i), r.Type, r.Title, QString(), QString(), r.Range, QString()};
+        for (int c = 0; c < cColumns; ++c) steps_->setItem(i - 1, c, new QTableWidgetItem(cells[c]));
+    }
+    ShowVerdict(QString(), QString());
+}
+
+void TStationWindow::ShowStep(int index, const QString& state) {
+    TTest* step = box_.Get(index);
+    if (!step || index > steps_->rowCount()) return;
+    const int row = index - 1;
+    if (!state.isEmpty()) {
+        steps_->item(row, cState)->setText(state);
+        steps_->item(row, cState)->setBackground(QColor("#fff3b0"));
+        steps_->scrollToItem(steps_->item(row, cState));
+        return;
+    }
+    const TStepResult r = StepResult(*step, index);
+    steps_->item(row, cState)->setText(r.Passed ? "PASS" : "FAIL");
+    steps_->item(row, cState)->setBackground(QColor(r.Passed ? "#b6f2b6" : "#ffb3b3"));
+    steps_->item(row, cValue)->setText(r.Value);
+    steps_->item(row, cRange)->setText(r.Range);
+    steps_->item(row, cInstrument)->setText(r.Instrument);
+}
+
+void TStationWindow::ShowVerdict(const QString& text, const QString& colour) {
+    verdict_->setText(text);
+    QPalette p = verdict_->palette();
+    p.setColor(QPalette::Window, colour.isEmpty() ? palette().color(QPalette::Window) : QColor(colour));
+    verdict_->setPalette(p);
+}
+
+void TStationWindow::ShowQueue() {
+    const int waiting = sender_.Waiting();
+    QString text = sender_.Configured() ? QString("Baza danych: %1").arg(sender_.LastError().isEmpty() ? "OK" : "brak połączenia")
+                                        : QString("Baza danych: nie skonfigurowana");
+    text += QString("  |  W kolejce: %1").arg(waiting < 0 ? QString("?") : QString::number(waiting));
+    queueState_->setText(text);
+    queueState_->setToolTip(sender_.LastError());
+}
+
+void TStationWindow::SetBusy(bool busy) {
+    cancel_->setEnabled(busy);
+    open_->setEnabled(!busy);
+    preview_->setEnabled(!busy);
+    print_->setEnabled(!busy);
+    serial_->setReadOnly(busy);
+}
+
+void TStationWindow::StartRun() {
+    if (box_.Running()) return;
+    scanned_ = serial_->text().trimmed();
+    if (scanned_.isEmpty()) return;
+    if (box_.Count() == 0) {
+        Error("Najpierw otwórz projekt.");
+        return;
+    }
+    if (!port_.GetHandle() && port_.Open(A(settings_.Port)) != 1) {
+        Error("Nie można otworzyć linii testera " + settings_.Port + ": " + port_.LastErrorText().ToQString());
+        return;
+    }
+    if (sender_.Configured() && box_.OracleWersja().IsEmpty()) {
+        Error("Projekt nie podaje wersji elektroniki, której wymaga zapis wyniku do bazy danych.");
+        return;
+    }
+    box_.SetNumerSeryjny(A(scanned_));
+    reached_ = 0;
+    ShowProject();
+    ShowVerdict("TEST", "#fff3b0");
+    SetBusy(true);
+    const bool completed = box_.Go(&port_);
+    const bool cancelled = box_.Cancel();
+    SetBusy(false);
+    if (cancelled) {
+        ShowVerdict("PRZERWANY", "#d0d0d0");
+    } else if (completed && box_.OK()) {
+        ShowVerdict("PASS", "#30c030");
+    } else {
+        ShowVerdict("FAIL", "#e03030");
+    }
+    // A run that tested the unit is recorded, passed or failed; a cancelled one is no result.
+    if (!cancelled && reached_ > 0) {
+        QString error;
+        if (!queue_.Enqueue(RecordOf(box_, NewRunId()), error))
+            Error("Wynik testu nie został zapisany w kolejce: " + error);
+        sender_.SendPending();
+    }
+    ShowQueue();
+    serial_->clear();
+    serial_->setFocus();
+    if (closeAfterRun_) close();
+}
+
+}  // namespace station

@@ -1,0 +1,351 @@
+// The operator's station, offscreen, with a scripted operator: a scanned serial number runs the
+// project on the simulated tester, the verdict shows and the record reaches the database; a
+// database that is away keeps the record in the queue until it is back, and a record is in the
+// database once whatever happened to the station between sending and noting it sent.
+//
+// This file includes the library as the station does (<lumora/...>), never by its source paths.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <lumora/platform/Application.h>
+#include <lumora/platform/Database.h>
+#include <lumora/platform/Palette.h>
+#include <lumora/platform/Prompt.h>
+
+#include "ResultQueue.h"
+#include "ResultRecord.h"
+#include "ResultSender.h"
+#include "StationTestSupport.h"
+#include "StationWindow.h"
+
+using namespace lumora;
+using namespace lumora::test;
+using namespace station;
+
+namespace {
+
+const QString kExamples = LUMORA_EXAMPLES;
+
+// One value of a query on an SQLite file ("" when the query fails).
+QString SqliteValue(const QString& file, const QString& sql) {
+    QString value;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "peek");
+        db.setDatabaseName(file);
+        QSqlQuery q(db);
+        if (db.open() && q.exec(sql) && q.next()) value = q.value(0).toString();
+    }
+    QSqlDatabase::removeDatabase("peek");
+    return value;
+}
+
+// Waits with the event loop running until the condition holds (at most ms).
+bool Eventually(const std::function<bool()>& condition, int ms = 10000) {
+    const auto deadline = TickCount64() + ms;
+    while (!condition()) {
+        if (TickCount64() > deadline) return false;
+        WaitFor(20);
+    }
+    return true;
+}
+
+TRecordData SampleRecord(const QString& serial) {
+    TRecordData r;
+    r.RunId = NewRunId();
+    r.TemplateId = "1";
+    r.ReportNumber = serial;
+    r.HardwareVersion = "A";
+    r.StartDate = 46000.5;
+    r.DurationInSec = 3;
+    r.Result = true;
+    r.Measurements = {{false, "1.5", "M1"}, {true, "Poprawny", "T"}};
+    return r;
+}
+
+class StationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterAll();
+        prompt = dynamic_cast<TScriptedPrompt*>(&Prompt());
+        ASSERT_NE(prompt, nullptr);
+        QString error;
+        ASSERT_TRUE(queue.Open(dir.filePath("queue.db"), error)) << error.toStdString();
+    }
+    void TearDown() override {
+        unsetenv("LUMORA_COM5");
+        tester.reset();
+    }
+    // The simulated tester, wired as `wiring`, as COM5.
+    bool StartTester(const char* wiring) {
+        tester = std::make_unique<TSimTester>(wiring);
+        if (!tester->Started()) return false;
+        setenv("LUMORA_COM5", tester->Link().toLocal8Bit().constData(), 1);
+        return true;
+    }
+    // The project with the hardware version its records need.
+    QString Project(const char* sample) { return ProjectVariant(dir, kExamples, sample, {{"OracleWersja", "A"}}); }
+    void Scan(TStationWindow& window, const char* serial) {
+        // A scanner types the code and Enter, as a keyboard does.
+        QTest::keyClicks(window.SerialField(), serial);
+        QTest::keyClick(window.SerialField(), Qt::Key_Return);
+    }
+    QString Db() const { return dir.filePath("results.db"); }
+
+    QTemporaryDir dir;
+    TScriptedPrompt* prompt = nullptr;
+    TResultQueue queue;
+    std::unique_ptr<TSimTester> tester;
+};
+
+TEST_F(StationTest, AScannedSerialRunsTheProjectShowsTheVerdictAndSavesTheRecord) {
+    ASSERT_TRUE(StartTester("loopback,powered:0"));
+    TResultSender sender(queue, "sqlite:" + Db(), 200);
+    TStationSettings settings{Project("tester-steps.kvt"), "COM5", "sqlite:" + Db(), 200};
+    TStationWindow window(settings, queue, sender);
+    window.show();
+    ASSERT_EQ(window.Steps()->rowCount(), 14);
+    // The states each row goes through while the run is on.
+    std::vector<QString> states;
+    QObject::connect(window.Steps(), &QTableWidget::itemChanged, [&](QTableWidgetItem* item) {
+        const QString state = QString::number(item->row() + 1) + item->text();
+        if (item->column() == 3 && !item->text().isEmpty() && (states.empty() || states.back() != state))
+            states.push_back(state);
+    });
+    Scan(window, "SN-100");
+    EXPECT_EQ(window.Verdict()->text(), "PASS");
+    ASSERT_GE(states.size(), 2u);
+    EXPECT_EQ(states[0], "1...");
+    EXPECT_EQ(states[1], "1PASS");
+    EXPECT_EQ(states.back(), "14PASS");
+    EXPECT_EQ(window.Steps()->item(11, 4)->text(), "Wynik=1");
+    EXPECT_EQ(window.Steps()->item(11, 6)->text(), "SIMTRON, M45, 123456, 1.7");
+    // The record went through the queue to the database, and the field waits for the next unit.
+    EXPECT_EQ(queue.Count(), 0);
+    EXPECT_EQ(SqliteValue(Db(), "SELECT report_number || result FROM tests"), "SN-100T");
+    EXPECT_EQ(SqliteValue(Db(), "SELECT count(*) FROM test_measurements"), "14");
+    EXPECT_TRUE(window.SerialField()->text().isEmpty());
+    EXPECT_TRUE(window.QueueState()->text().contains("W kolejce: 0")) << window.QueueState()->text().toStdString();
+    EXPECT_TRUE(prompt->History().empty());
+}
+
+TEST_F(StationTest, AFailingUnitShowsFailAndIsRecordedAsFailed) {
+    ASSERT_TRUE(StartTester("loopback,powered:0,stuck:0"));
+    TResultSender sender(queue, "sqlite:" + Db(), 200);
+    TStationWindow window({Project("tester-steps.kvt"), "COM5", "sqlite:" + Db(), 200}, queue, sender);
+    Scan(window, "SN-101");
+    EXPECT_EQ(window.Verdict()->text(), "FAIL");
+    EXPECT_EQ(window.Steps()->item(11, 3)->text(), "FAIL");
+    EXPECT_EQ(SqliteValue(Db(), "SELECT report_number || result FROM tests"), "SN-101F");
+}
+
+TEST_F(StationTest, TheOperatorsMessagesAndQuestionsComeAsDialogs) {
+    ASSERT_TRUE(StartTester("loopback,powered:0"));
+    // The inspector is asked for, and the third step shows a message first.
+    const QString project = ProjectVariant(dir, kExamples, "tester-steps.kvt",
+                                           {{"OracleWersja", "A"},
+                                            {"PromptSPR", "1"},
+                                            {"Measurement3/TitleMessage", "Uwaga"},
+                                            {"Measurement3/Message", "Podlacz zasilanie"}});
+    TResultSender sender(queue, "sqlite:" + Db(), 200);
+    TStationWindow window({project, "COM5", "sqlite:" + Db(), 200}, queue, sender);
+    prompt->QueueInput(AnsiString("Kowalski"));
+    prompt->QueueMessageAnswer(mrOk);
+    Scan(window, "SN-107");
+    EXPECT_EQ(window.Verdict()->text(), "PASS");
+    ASSERT_EQ(prompt->History().size(), 2u);
+    EXPECT_EQ(prompt->History()[0].kind, TScriptedPrompt::Shown::Input);
+    EXPECT_EQ(prompt->History()[1].kind, TScriptedPrompt::Shown::Message);
+    EXPECT_EQ(prompt->History()[1].text, "Podlacz zasilanie");
+    EXPECT_EQ(SqliteValue(Db(), "SELECT inspector_id FROM tests"), "Kowalski");
+
+    // The next unit: the operator declines the message, the step fails.
+    prompt->ClearHistory();
+    prompt->QueueMessageAnswer(mrCancel);
+    Scan(window, "SN-108");
+    EXPECT_EQ(window.Verdict()->text(), "FAIL");
+    EXPECT_EQ(window.Steps()->item(2, 3)->text(), "FAIL");
+}
+
+TEST_F(StationTest, CancelStopsTheRunAndRecordsNothing) {
+    ASSERT_TRUE(StartTester("loopback,powered:0"));
+    TResultSender sender(queue, "sqlite:" + Db(), 200);
+    TStationWindow window({Project("tester-steps.kvt"), "COM5", "sqlite:" + Db(), 200}, queue, sender);
+    // The operator presses Cancel while the first step waits.
+    QTimer::singleShot(300, window.CancelButton(), [&window] {
+        EXPECT_TRUE(window.CancelButton()->isEnabled());
+        window.CancelButton()->click();
+    });
+    Scan(window, "SN-109");
+    EXPECT_EQ(window.Verdict()->text(), "PRZERWANY");
+    EXPECT_EQ(window.Steps()->item(1, 3)->text(), "");  // the second step never ran
+    EXPECT_EQ(queue.Count(), 0);
+    EXPECT_EQ(SqliteValue(Db(), "SELECT count(*) FROM tests"), "");
+    EXPECT_FALSE(window.CancelButton()->isEnabled());
+}
+
+TEST_F(StationTest, ClosingTheWindowMidRunStopsTheRunThenCloses) {
+    ASSERT_TRUE(StartTester("loopback,powered:0"));
+    TResultSender sender(queue, "sqlite:" + Db(), 200);
+    TStationWindow window({Project("tester-steps.kvt"), "COM5", "sqlite:" + Db(), 200}, queue, sender);
+    window.show();
+    bool refused = false;
+    QTimer::singleShot(300, &window, [&] { refused = !window.close() && window.isVisible(); });
+    Scan(window, "SN-111");
+    EXPECT_TRUE(refused);  // not while the step ran
+    EXPECT_EQ(window.Verdict()->text(), "PRZERWANY");
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.Steps()->item(1, 3)->text(), "");
+}
+
+TEST_F(StationTest, WhatStopsARunBeforeItStartsIsSaidInADialog) {
+    ASSERT_TRUE(StartTester("loopback,powered:0"));
+    const struct {
+        const char* name;
+        QString project, port;
+        const char* says;
+    } cases[] = {
+        {"no hardware version for the record", kExamples + "/base-steps.kvt", "COM5", "wersji elektroniki"},
+        {"no tester line", Project("base-steps.kvt"), dir.filePath("no-tester"), "Nie można otworzyć linii testera"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompt->ClearHistory();
+        TResultSender sender(queue, "sqlite:" + Db(), 200);
+        TStationWindow window({c.project, c.port, "sqlite:" + Db(), 200}, queue, sender);
+        Scan(window, "SN-110");
+        ASSERT_EQ(prompt->Messages().size(), 1u);
+        EXPECT_TRUE(prompt->Messages()[0].ToQString().contains(QString::fromUtf8(c.says)))
+            << prompt->Messages()[0].ToUtf8();
+        EXPECT_EQ(window.Verdict()->text(), "");
+        EXPECT_EQ(queue.Count(), 0);
+    }
+}
+
+TEST_F(StationTest, ADatabaseAwayKeepsTheRecordQueuedUntilItIsBackThenSendsItOnce) {
+    ASSERT_TRUE(StartTester("loopback,powered:0"));
+    // The database's folder is not there yet: it cannot be opened.
+    const QString later = dir.filePath("later/results.db");
+    TResultSender sender(queue, "sqlite:" + later, 200);
+    TStationWindow window({Project("base-steps.kvt"), "COM5", "sqlite:" + later, 200}, queue, sender);
+    Scan(window, "SN-102");
+    EXPECT_EQ(window.Verdict()->text(), "PASS");
+    EXPECT_EQ(queue.Count(), 1);
+    EXPECT_TRUE(window.QueueState()->text().contains("brak połączenia")) << window.QueueState()->text().toStdString();
+    EXPECT_TRUE(window.QueueState()->text().contains("W kolejce: 1"));
+    // Attempts come and go while it is away; the record stays.
+    WaitFor(600);
+    EXPECT_EQ(queue.Count(), 1);
+    // Back: the next attempt sends it.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("later"));
+    ASSERT_TRUE(Eventually([&] { return queue.Count() == 0; }));
+    EXPECT_TRUE(window.QueueState()->text().contains("W kolejce: 0"));
+    EXPECT_TRUE(window.QueueState()->text().contains("Baza danych: OK"));
+    sender.SendPending();
+    EXPECT_EQ(SqliteValue(later, "SELECT count(*) FROM tests WHERE report_number = 'SN-102'"), "1");
+}
+
+TEST_F(StationTest, ARecordSavedButNotYetTakenOutOfTheQueueIsNotSentAgain) {
+    // The station ended between the database's commit and the queue's delete.
+    const TRecordData record = SampleRecord("SN-103");
+    QString error;
+    ASSERT_TRUE(queue.Enqueue(record, error));
+    ASSERT_TRUE(queue.Enqueue(record, error));  // queued twice under one run id: one copy
+    EXPECT_EQ(queue.Count(), 1);
+    {
+        TDatabase db;
+        db.SetConnectionString(AnsiString::FromQString("sqlite:" + Db()));
+        SaveRecord(record, db);
+    }
+    TResultSender sender(queue, "sqlite:" + Db(), 200);
+    sender.SendPending();
+    EXPECT_EQ(queue.Count(), 0);
+    EXPECT_EQ(SqliteValue(Db(), "SELECT count(*) FROM tests WHERE report_number = 'SN-103'"), "1");
+    EXPECT_EQ(SqliteValue(Db(), "SELECT count(*) FROM test_measurements"), "2");
+}
+
+TEST_F(StationTest, AnUnreadableQueueEntryIsKeptAndDoesNotHoldUpTheOthers) {
+    QString error;
+    ASSERT_TRUE(queue.Enqueue(SampleRecord("SN-104"), error));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "spoil");
+        db.setDatabaseName(dir.filePath("queue.db"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("INSERT INTO queue (run_id, queued_at, record) VALUES ('x', 'now', '{\"run_id\": 5')"));
+    }
+    QSqlDatabase::removeDatabase("spoil");
+    ASSERT_TRUE(queue.Enqueue(SampleRecord("SN-105"), error));
+    TResultSender sender(queue, "sqlite:" + Db(), 200);
+    sender.SendPending();
+    EXPECT_EQ(queue.Count(), 1);
+    EXPECT_TRUE(sender.LastError().contains("record x in")) << sender.LastError().toStdString();
+    EXPECT_EQ(SqliteValue(Db(), "SELECT count(*) FROM tests"), "2");
+}
+
+// The station as a program, killed while its send waits on a database another connection holds:
+// the record stays queued, nothing of it is in the database, and after the restart it is there
+// once.
+TEST_F(StationTest, AStationKilledWhileSendingSendsTheRecordOnceAfterItsRestart) {
+    const QString config = dir.filePath("config");
+    ASSERT_TRUE(QDir().mkpath(config));
+    TResultQueue stationQueue;
+    QString error;
+    ASSERT_TRUE(stationQueue.Open(config + "/station-queue.db", error)) << error.toStdString();
+    ASSERT_TRUE(stationQueue.Enqueue(SampleRecord("SN-106"), error));
+    {
+        // The database exists with an older record.
+        TDatabase db;
+        db.SetConnectionString(AnsiString::FromQString("sqlite:" + Db()));
+        SaveRecord(SampleRecord("SN-OLD"), db);
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LUMORA_CONFIG_DIR", config);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const QStringList args{"--db", "sqlite:" + Db(), "--port", dir.filePath("no-tester")};
+
+    {
+        // Another writer holds the database while the station sends.
+        QSqlDatabase holder = QSqlDatabase::addDatabase("QSQLITE", "holder");
+        holder.setDatabaseName(Db());
+        ASSERT_TRUE(holder.open());
+        QSqlQuery q(holder);
+        ASSERT_TRUE(q.exec("BEGIN IMMEDIATE"));
+        QProcess station;
+        station.setProcessEnvironment(env);
+        station.start(LUMORA_STATION_PROGRAM, args);
+        ASSERT_TRUE(station.waitForStarted(10000));
+        WaitFor(1500, false);
+        ::kill(static_cast<pid_t>(station.processId()), SIGKILL);
+        ASSERT_TRUE(station.waitForFinished(10000));
+        ASSERT_TRUE(q.exec("ROLLBACK"));
+    }
+    QSqlDatabase::removeDatabase("holder");
+    EXPECT_EQ(SqliteValue(Db(), "SELECT count(*) FROM tests WHERE report_number = 'SN-106'"), "0");
+    EXPECT_EQ(stationQueue.Count(), 1);
+
+    QProcess station;
+    station.setProcessEnvironment(env);
+    station.start(LUMORA_STATION_PROGRAM, args);
+    ASSERT_TRUE(station.waitForStarted(10000));
+    QByteArray out;
+    ASSERT_TRUE(Eventually([&] {
+        station.waitForReadyRead(50);
+        out += station.readAllStandardOutput();
+        return out.contains("lumora-station: queue 0\n");
+    }, 30000)) << out.toStdString() << station.readAllStandardError().toStdString();
+    station.terminate();
+    station.waitForFinished(10000);
+    EXPECT_EQ(SqliteValue(Db(), "SELECT count(*) FROM tests WHERE report_number = 'SN-106'"), "1");
+    EXPECT_EQ(stationQueue.Count(), 0);
+}
+
+}  // namespace
