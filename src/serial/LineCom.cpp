@@ -1,7 +1,12 @@
 #include "serial/LineCom.h"
 
+#include <QSocketNotifier>
+#include <QTimer>
 #include <algorithm>
 #include <cstring>
+#include <functional>
+
+#include <QCoreApplication>
 
 #include "platform/Application.h"
 #include "platform/Palette.h"
@@ -9,7 +14,7 @@
 namespace lumora {
 
 namespace {
-constexpr int kTimerInterval = 10;  // ms between reception passes
+constexpr int kRetryMs = 10;  // a pass that found nothing to read waits this long before the next
 // Waits poll the queue (or the line list) every millisecond, sleeping in the event loop in
 // between: a line or a byte is seen within a millisecond of its arrival, without spinning.
 constexpr int kPollMs = 1;
@@ -17,6 +22,48 @@ constexpr int kPollMs = 1;
 // Time the driver may need to send `len` bytes at `baud`, plus a margin for a slow start.
 int LineMs(int len, int baud) { return static_cast<int>(1000LL * 10 * len / std::max(baud, 110)) + 1000; }
 }  // namespace
+
+// ---- reception -----------------------------------------------------------------------------
+
+// The reception pass runs when the port's descriptor is readable. A pass that reads nothing (one
+// already under way further up the stack, or a line that reports readable with nothing to read)
+// makes the notifier rest for a moment, so that it never spins; a port that is gone is left alone.
+class TLineCom::TReception {
+public:
+    TReception(std::function<long()> pass, std::function<int()> handle, std::function<bool()> gone)
+        : pass_(std::move(pass)), handle_(std::move(handle)), gone_(std::move(gone)) {
+        retry_.setSingleShot(true);
+        retry_.setInterval(kRetryMs);
+        QObject::connect(&retry_, &QTimer::timeout, [this] {
+            if (notifier_) notifier_->setEnabled(true);
+        });
+    }
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool on) {
+        enabled_ = on;
+        retry_.stop();
+        notifier_.reset();
+        if (!on || !QCoreApplication::instance()) return;
+        const int fd = handle_();
+        if (fd < 0) return;
+        notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { Ready(); });
+    }
+
+private:
+    void Ready() {
+        if (pass_() > 0 || !notifier_) return;
+        notifier_->setEnabled(false);
+        if (!gone_()) retry_.start();
+    }
+
+    std::function<long()> pass_;
+    std::function<int()> handle_;
+    std::function<bool()> gone_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    QTimer retry_;
+    bool enabled_ = false;
+};
 
 // ---- line cutting --------------------------------------------------------------------------
 
@@ -62,11 +109,11 @@ void TLineCutter::Clear() {
 
 // ---- component -----------------------------------------------------------------------------
 
-TLineCom::TLineCom(TComponent* AOwner) : TComponent(AOwner), timer_(std::make_unique<TTimer>()) {
-    timer_->SetEnabled(false);
-    timer_->SetInterval(kTimerInterval);
-    timer_->OnTimer = [this](TObject* sender) { TimerEvent(sender); };
-}
+TLineCom::TLineCom(TComponent* AOwner)
+    : TComponent(AOwner),
+      timer_(std::make_unique<TReception>([this] { return Receive(); },
+                                          [this] { return device_.IsOpen() ? device_.Handle() : -1; },
+                                          [this] { return device_.Gone(); })) {}
 
 TLineCom::~TLineCom() {
     timer_->SetEnabled(false);

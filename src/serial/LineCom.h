@@ -21,7 +21,6 @@
 
 namespace lumora {
 
-class TTimer;
 
 // Called with a line that is about to be queued or sent; the handler may change or empty it.
 using TLineEvent = std::function<void(TObject* Sender, AnsiString& line)>;
@@ -171,7 +170,9 @@ private:
     const char* Terminator() const { return FCROnly ? "\r" : "\r\n"; }
 
     TSerialDevice device_;
-    std::unique_ptr<TTimer> timer_;
+    // Runs the reception pass when the port has bytes; nothing ticks while the line is quiet.
+    class TReception;
+    std::unique_ptr<TReception> timer_;
     TLineCutter cutter_;
     std::deque<AnsiString> lines_;
     bool busy_ = false;

@@ -1,6 +1,7 @@
 // TLineCom over pseudo-terminals: the far end is driven by the test, the near end is COM4.
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QVariant>
@@ -222,6 +223,31 @@ TEST_F(LineComTest, LineEventsSeeAndChangeEveryLine) {
     EXPECT_TRUE(port.WriteLineChar("AB", 2));
     EXPECT_EQ(pty.ReadExactly(4, 1000), "AB\r\n");
     EXPECT_FALSE(port.WriteLineChar(nullptr, 2));
+}
+
+TEST_F(LineComTest, AQuietOpenPortWakesNothingAndBytesAreTakenWhenTheyCome) {
+    ASSERT_TRUE(OpenPort());
+    Settle(20);
+    int wakes = 0;
+    const auto counter = QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
+                                          [&] { ++wakes; });
+    // 300 ms of a quiet line: one wake for the timer that ends the wait, no reception ticks.
+    WaitFor(300);
+    EXPECT_LE(wakes, 3);
+    // Bytes that come are taken without anyone asking, and the port goes quiet again.
+    pty.Write("one\r\ntwo");
+    Settle(20);
+    EXPECT_EQ(port.GetLineToRead(), 1);
+    EXPECT_EQ(port.ReceiveBuffer(), "two");
+    wakes = 0;
+    WaitFor(300);
+    EXPECT_LE(wakes, 3);
+    // A far end that hangs up does not make the port spin either.
+    pty.CloseFar();
+    wakes = 0;
+    WaitFor(300);
+    EXPECT_LE(wakes, 40);
+    QObject::disconnect(counter);
 }
 
 TEST_F(LineComTest, AHandlerThatSwitchesToCharacterModeDoesNotHang) {
