@@ -35,7 +35,7 @@ public:
         retry_.setSingleShot(true);
         retry_.setInterval(kRetryMs);
         QObject::connect(&retry_, &QTimer::timeout, [this] {
-            if (notifier_) notifier_->setEnabled(true);
+            if (notifier_ && held_ == 0) notifier_->setEnabled(true);
         });
     }
     bool Enabled() const { return enabled_; }
@@ -47,8 +47,20 @@ public:
         const int fd = handle_();
         if (fd < 0) return;
         notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        notifier_->setEnabled(held_ == 0);
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { Ready(); });
     }
+    // While a wait of the port's own reads the line, the notifier stands aside (the wait runs the
+    // same pass as the bytes come; two watchers of one descriptor only cost wakes).
+    struct THold {
+        explicit THold(TReception& r) : r_(r) {
+            if (r_.held_++ == 0 && r_.notifier_) r_.notifier_->setEnabled(false);
+        }
+        ~THold() {
+            if (--r_.held_ == 0 && r_.notifier_ && !r_.retry_.isActive()) r_.notifier_->setEnabled(true);
+        }
+        TReception& r_;
+    };
 
 private:
     void Ready() {
@@ -63,6 +75,7 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
     QTimer retry_;
     bool enabled_ = false;
+    int held_ = 0;
 };
 
 // ---- line cutting --------------------------------------------------------------------------
@@ -291,6 +304,7 @@ bool TLineCom::WaitData(int ms) {
     if (!busy_) Receive();
     if (arrived()) return true;
     if (ms <= 0 || device_.Gone()) return false;
+    const TReception::THold hold(*timer_);
     WaitFor(ms, !FQuickMode, busy_ ? -1 : device_.Handle(), arrived);
     if (!busy_) Receive();
     return arrived();
@@ -301,6 +315,7 @@ bool TLineCom::WaitLine(int ms) {
     const auto start = TickCount64();
     const auto queued = [this] { return !lines_.empty() || !device_.IsOpen(); };
     bool deviceWoke = false;
+    const TReception::THold hold(*timer_);
     for (;;) {
         if (!lines_.empty()) return true;
         // A device that has gone away sends nothing more: no point waiting for it.

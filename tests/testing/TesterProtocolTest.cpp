@@ -397,7 +397,8 @@ TEST(DeviceHostTest, OutputsKeepTheirOrderAndDelays) {
     TLineCom port;
     port.SetTimeOut(500);
     ASSERT_EQ(port.Open("COM6"), 1);
-    WaitFor(120);
+    // The ticks (every 50 ms) are taken in the background, with nobody reading.
+    WaitFor(1000, true, -1, [&] { return port.GetLineToRead() >= 2; });
     EXPECT_GE(port.GetLineToRead(), 2);
     port.ClearBuffors();
     port.WriteLine("go");
