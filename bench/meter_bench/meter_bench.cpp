@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "StepBench.h"
 #include "core/DeviceHost.h"
 #include "core/Pty.h"
 #include "instruments/TestFlukeA.h"
@@ -30,59 +31,12 @@
 #include "tester/TesterModel.h"
 
 using namespace lumora;
-using Clock = std::chrono::steady_clock;
+using namespace lumora::bench;
 
 namespace {
 
 constexpr int kBaud = 9600;
 constexpr double kByteMs = 10.0 * 1000.0 / kBaud;  // 8N1: ten bits a byte
-
-// Counts what crosses the tester's line and the readings asked for; the host paces the bytes.
-class TCounted : public sim::TDeviceModel {
-public:
-    explicit TCounted(sim::TDeviceModel& inner) : inner_(inner) {}
-    long long BytesIn = 0, BytesOut = 0;
-    int Readings = 0;
-    sim::TOutputs OnBytes(std::string_view data) override {
-        BytesIn += static_cast<long long>(data.size());
-        // Bytes come one by one: the lines are put together to count the readings.
-        for (char c : data) {
-            if (c != '\r' && c != '\n') {
-                line_ += c;
-                continue;
-            }
-            if (line_ == "Meas1?") ++Readings;
-            line_.clear();
-        }
-        sim::TOutputs out = inner_.OnBytes(data);
-        for (const sim::TOutput& o : out) BytesOut += static_cast<long long>(o.Bytes.size());
-        return out;
-    }
-    void OnLineSpeed(int baud) override { inner_.OnLineSpeed(baud); }
-
-private:
-    sim::TDeviceModel& inner_;
-    std::string line_;
-};
-
-template <class T>
-class TTimed : public T {
-public:
-    double Waited = 0;
-    void Delay(int ms) override {
-        Waited += ms;
-        T::Delay(ms);
-    }
-};
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double CpuMs() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-3;
-}
 
 struct TKind {
     const char* Name;
@@ -115,7 +69,7 @@ int main(int argc, char** argv) {
     sim::TMeterModel meter1, meter2;
     model.Attach(1, &meter1);
     model.Attach(2, &meter2);
-    TCounted paced(model);
+    TCounted paced(model, "Meas1?");  // counts the readings asked for
     sim::TDeviceHost host(paced, pty);
     host.SetPaced(true);  // every byte both ways takes its line time at the port's speed
     TLineCom port;
@@ -140,7 +94,7 @@ int main(int argc, char** argv) {
             step->SetMin(k.Min);
             step->SetMax(k.Max);
             const long long in0 = paced.BytesIn, out0 = paced.BytesOut;
-            const int readings0 = paced.Readings;
+            const int readings0 = paced.Lines;
             const double cpu0 = CpuMs();
             const auto t0 = Clock::now();
             if (!step->Read(&port)) {
@@ -150,7 +104,7 @@ int main(int argc, char** argv) {
             wall.push_back(Ms(Clock::now() - t0));
             cpu += CpuMs() - cpu0;
             floor.push_back(static_cast<double>(paced.BytesIn - in0 + paced.BytesOut - out0) * kByteMs + Waited(step.get()) +
-                            (paced.Readings - readings0) * sim::TMeterModel::PeriodMs(step->Rate()[1]));
+                            (paced.Lines - readings0) * sim::TMeterModel::PeriodMs(step->Rate()[1]));
         }
         double w = 0, f = 0;
         for (int i = 0; i < kRuns; ++i) w += wall[i] / kRuns, f += floor[i] / kRuns;

@@ -23,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include "StepBench.h"
 #include "core/DeviceHost.h"
 #include "core/Pty.h"
 #include "instruments/TestGenerator.h"
@@ -43,54 +44,12 @@
 #include "testing/TestVSet.h"
 
 using namespace lumora;
-using Clock = std::chrono::steady_clock;
+using namespace lumora::bench;
 
 namespace {
 
 constexpr int kBaud = 9600;
 constexpr double kByteMs = 10.0 * 1000.0 / kBaud;  // 8N1: ten bits a byte
-
-// Counts what crosses the tester's line; paced, the host gives every byte its line time.
-class TCounted : public sim::TDeviceModel {
-public:
-    explicit TCounted(sim::TDeviceModel& inner) : inner_(inner) {}
-    long long BytesIn = 0, BytesOut = 0;
-    sim::TOutputs OnBytes(std::string_view data) override {
-        BytesIn += static_cast<long long>(data.size());
-        sim::TOutputs out = inner_.OnBytes(data);
-        for (const sim::TOutput& o : out) BytesOut += static_cast<long long>(o.Bytes.size());
-        return out;
-    }
-    void OnLineSpeed(int baud) override { inner_.OnLineSpeed(baud); }
-
-private:
-    sim::TDeviceModel& inner_;
-};
-
-// A step type with its mandated waits summed.
-template <class T>
-class TTimed : public T {
-public:
-    double Waited = 0;
-    void Delay(int ms) override {
-        Waited += ms;
-        T::Delay(ms);
-    }
-};
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double Percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5)];
-}
-
-double CpuMs() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-3;
-}
 
 template <class T>
 TTest* Timed(const std::function<void(T&)>& setup) {
