@@ -40,7 +40,7 @@ TTestFluke::TTestFluke(const TFlukeClass& cls, TComponent* AOwner) : TTest(AOwne
     SetRSNumer(cls.RSNumer);
     FJednostka = cls.Unit;
     FOpisWyniku = cls.Caption;
-    FMode = cls.Coupled ? "DC" : "";
+    FMode = cls.Coupled() ? "DC" : "";
     FIndicatorName = AnsiString::FromUtf8(cls.IndicatorName);
     FDescription = cls.Description;
     FWait = 0;
@@ -51,7 +51,7 @@ TTestFluke::TTestFluke(const TFlukeClass& cls, TComponent* AOwner) : TTest(AOwne
 // ---- properties ------------------------------------------------------------------------------
 
 void TTestFluke::SetMode(const AnsiString& v) {
-    if (!class_.Coupled)
+    if (!class_.Coupled())
         FMode = "";
     else
         FMode = v == "AC" ? "AC" : "DC";
@@ -146,7 +146,7 @@ bool TTestFluke::Read(TLineCom* port) {
         extra2 = std::strerror(errno);
     };
     return StandardRead(port, how, [this](TLineCom* p) {
-        if (class_.Code == 101) errno = 0;  // the voltmeter starts from no system error
+        if (class_.ResetsSystemError) errno = 0;
         if (!FOdczytujTeraz) {
             SetFluke(p);
             Delay(class_.ExtraDelayMs);
@@ -311,7 +311,7 @@ bool TTestFluke::ReadKeys(TIniFileSA* ini, const AnsiString& s, bool withResult)
     SetMin(ini->ReadFloat(s, "Min", 0));
     SetMax(ini->ReadFloat(s, "Max", 0));
     FOpisWyniku = ini->ReadString(s, "MeasurementText", class_.Caption);
-    SetMode(class_.Coupled ? ini->ReadString(s, "Mode", "DC") : AnsiString());
+    SetMode(class_.Coupled() ? ini->ReadString(s, "Mode", "DC") : AnsiString());
     SetRange(ini->ReadInteger(s, "Range", 0));
     SetMinMax(ini->ReadInteger(s, "MinMax", 0));
     SetRate(ini->ReadString(s, "Rate", "M"));
@@ -486,7 +486,7 @@ bool TTestFluke::DestroyForm(TForm* form) {
 }
 
 bool TTestFluke::SlowSelected() const { return FRateS && FRateS->isChecked(); }
-bool TTestFluke::AcSelected() const { return FModeAC && FModeAC->isChecked() && class_.Coupled; }
+bool TTestFluke::AcSelected() const { return FModeAC && FModeAC->isChecked() && class_.Coupled(); }
 
 void TTestFluke::UpdateRangeLabels() {
     const std::vector<const char*>& labels =
@@ -541,7 +541,7 @@ void TTestFluke::FShow(TObject* Sender) {
     FCheckSetOnly->setChecked(FSetOnly);
     FCheckVerify->setChecked(FVerifySetting);
     // Setting a button from code runs no click handler: each is called as the button is set.
-    if (class_.Coupled) {
+    if (class_.Coupled()) {
         (FMode == "AC" ? FModeAC : FModeDC)->setChecked(true);
         if (FMode == "AC")
             ACClick(FModeAC);
@@ -594,8 +594,7 @@ void TTestFluke::FButton1(TObject* Sender) {
     FOdczytujTeraz = FCheckTeraz->isChecked();
     FSetOnly = FCheckSetOnly->isChecked();
     FVerifySetting = FCheckVerify->isChecked();
-    if (class_.Coupled && class_.ModeKind == TFlukeClass::CouplingWithHandlers) SetMode(AcSelected() ? "AC" : "DC");
-    if (class_.Coupled && class_.ModeKind == TFlukeClass::Coupling) SetMode(FModeAC->isChecked() ? "AC" : "DC");
+    if (class_.Coupled()) SetMode(AcSelected() ? "AC" : "DC");
     SetRate(FRateF->isChecked() ? "F" : FRateS->isChecked() ? "S" : "M");
     SetRange(std::max(0, CheckedIndex(FRangeButtons)));
     SetMinMax(FMinMaxMin->isChecked() ? 1 : FMinMaxMax->isChecked() ? 2 : 0);

@@ -29,7 +29,7 @@ struct TFlukeClass {
     const char* Unit;
     const char* Caption;
     const char* Function;  // the meter's function command without the coupling ("V", "A", "FREQ", "OHMS")
-    bool Coupled;          // Mode is "DC" or "AC"; otherwise always ""
+    bool ResetsSystemError;  // the run starts by clearing the system's last error (the voltmeter)
     int MaxRange;
     int ExtraDelayMs;  // after the set-up, for the meter to settle
     const char* IndicatorName;
@@ -48,6 +48,9 @@ struct TFlukeClass {
     enum TModeKind { CouplingWithHandlers, Coupling, FixedFrequency, FixedOhms } ModeKind;
     const char* Title;       // the default display title
     const char* Instrument;  // the default instrument name
+
+    // Mode is "DC" or "AC"; otherwise always "".
+    bool Coupled() const { return ModeKind == CouplingWithHandlers || ModeKind == Coupling; }
 };
 
 class TTestFluke : public TTest {

@@ -6,7 +6,7 @@ namespace lumora {
 
 namespace {
 const TFlukeClass kClass{
-    TTestFlukeA::Code, 2, "A", "I=", "A", true, 3, 0, "-Amperomierz", "-Komponent FlukeA",
+    TTestFlukeA::Code, 2, "A", "I=", "A", false, 3, 0, "-Amperomierz", "-Komponent FlukeA",
     {"30mA", "100mA", "10A"}, {"10mA", "100mA", "10A"}, nullptr, 121, "",
     {8, 184, 169}, {188, 184, 169}, {8, 224, 109}, 132, 152, 85, 40, 64, TFlukeClass::Coupling,
     "-Pomiar prądu z ", "Amperomierz"};
