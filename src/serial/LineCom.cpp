@@ -1,6 +1,7 @@
 #include "serial/LineCom.h"
 
 #include <QSocketNotifier>
+#include <poll.h>
 #include <QTimer>
 #include <algorithm>
 #include <cstring>
@@ -62,9 +63,16 @@ public:
         TReception& r_;
     };
 
+    // Whether the notifier runs the passes now (a wait may then leave the reception to it).
+    bool Listening() const { return notifier_ && notifier_->isEnabled(); }
+
 private:
     void Ready() {
         if (pass_() > 0 || !notifier_) return;
+        // Nothing read: another pass took the bytes (nothing more to do), or the descriptor reads
+        // readable with nothing to read (rest, so that it does not spin).
+        pollfd p{handle_(), POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0) return;
         notifier_->setEnabled(false);
         if (!gone_()) retry_.start();
     }
@@ -315,6 +323,20 @@ bool TLineCom::WaitLine(int ms) {
     const auto start = TickCount64();
     const auto queued = [this] { return !lines_.empty() || !device_.IsOpen(); };
     bool deviceWoke = false;
+    if (!busy_ && !FQuickMode && timer_->Listening()) {
+        // The background reception takes each byte as it comes; one wait (one timer) serves the
+        // whole line, instead of a new watcher for every byte of it. Should the reception stand
+        // down (a port gone, or one reading readable with nothing to read), the waits below take
+        // over.
+        Receive();
+        const auto done = [&] { return queued() || !timer_->Listening(); };
+        while (!done()) {
+            const std::int64_t left = ms - (TickCount64() - start);
+            if (left <= 0) return !lines_.empty();
+            WaitFor(static_cast<int>(left), true, -1, done);
+        }
+        if (queued()) return !lines_.empty();
+    }
     const TReception::THold hold(*timer_);
     for (;;) {
         if (!lines_.empty()) return true;
