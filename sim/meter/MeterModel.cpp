@@ -252,7 +252,8 @@ TOutputs TMeterModel::OnBytes(std::string_view data) {
         TOutputs reply;
         if (!replies.empty()) reply.push_back(TOutput{delay, text + "\r\n"});
         reply.push_back(TOutput{replies.empty() ? delay : 0, prompt + "\r\n"});
-        const std::string word = Upper(Trim(line)).substr(0, Upper(Trim(line)).find_first_of(" ;"));
+        std::string word = Upper(Trim(line));
+        word.erase(std::min(word.size(), word.find_first_of(" ;")));
         reply = faults_.Apply(word, std::move(reply));
         out.insert(out.end(), reply.begin(), reply.end());
     }

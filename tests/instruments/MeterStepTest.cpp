@@ -39,18 +39,6 @@ using namespace lumora::test;
 
 namespace {
 
-// A step whose waits are recorded and not slept.
-template <class T>
-class TRecorded : public T {
-public:
-    explicit TRecorded(TComponent* owner = nullptr) : T(owner) {}
-    std::vector<int> Delays;
-    void Delay(int ms) override {
-        Delays.push_back(ms);
-        T::Delay(0);
-    }
-};
-
 class MeterStepTest : public TesterFixture {
 protected:
     void SetUp() override {
@@ -111,12 +99,7 @@ TEST_F(MeterStepTest, EachClassAndVariantSendsItsLines) {
         EXPECT_TRUE(step->Read(&port));
         EXPECT_TRUE(step->OK());
         EXPECT_EQ(SentSince(before), k.lines);
-        std::vector<int> delays;
-        if (auto* v = dynamic_cast<TRecorded<TTestFlukeV>*>(step.get())) delays = v->Delays;
-        if (auto* a = dynamic_cast<TRecorded<TTestFlukeA>*>(step.get())) delays = a->Delays;
-        if (auto* f = dynamic_cast<TRecorded<TTestFlukeF>*>(step.get())) delays = f->Delays;
-        if (auto* o = dynamic_cast<TRecorded<TTestFlukeO>*>(step.get())) delays = o->Delays;
-        EXPECT_EQ(delays, k.delays);
+        EXPECT_EQ(dynamic_cast<TDelayLog&>(*step).Delays, k.delays);
         EXPECT_NEAR(step->_GetWynik(), k.wynik, 1e-9);
         EXPECT_EQ(step->Identification()->FID(), "LUMORA-SIM, METER45, 0001, 1.6 D1.0");
         EXPECT_EQ(model.State().Channel, 0);

@@ -28,17 +28,6 @@ using namespace lumora::test;
 
 namespace {
 
-// A ramp step whose waits are recorded (and not slept).
-template <class T>
-class TRecorded : public T {
-public:
-    std::vector<int> Delays;
-    void Delay(int ms) override {
-        Delays.push_back(ms);
-        T::Delay(0);
-    }
-};
-
 class RampTest : public TesterFixture {
 protected:
     // The lines sent from `before` on.

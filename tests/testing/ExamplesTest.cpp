@@ -27,6 +27,25 @@ namespace {
 
 using ExamplesTest = TesterFixture;
 
+// Saves the box's run to a SQLite result database and reads its measurements back, one
+// "type:value" text per row in their order.
+void SaveRun(TTestBox& box, const std::string& file, const char* serial, std::vector<std::string>& rows) {
+    TDatabase db;
+    db.SetDatabaseName("results");
+    db.SetConnectionString(("sqlite:" + file).c_str());
+    box.SetNumerSeryjny(serial);
+    box.SetOracleWersja("A");
+    box.SetOracleTemplateNr(1);
+    TDBTest record;
+    record.SetDatabase(&db);
+    ASSERT_TRUE(box.CreateOracleTest(&record));
+    QSqlQuery q(db.Connection());
+    ASSERT_TRUE(q.exec("SELECT value_type, value_float, value_string FROM test_measurements ORDER BY measurement_no"));
+    while (q.next())
+        rows.push_back(q.value(0).toString().toStdString() + ":" + q.value(1).toString().toStdString() +
+                       q.value(2).toString().toStdString());
+}
+
 TEST_F(ExamplesTest, BaseStepsProjectRunsAndPasses) {
     RegisterAll();
     TTestBox box;
@@ -107,21 +126,8 @@ TEST_F(TesterStepsProject, EveryStepPassesOnAWellWiredUnit) {
 
     // The run's records go to the result database.
     TTempCwd cwd;
-    TDatabase db;
-    db.SetDatabaseName("results");
-    db.SetConnectionString(("sqlite:" + cwd.File("results.db")).c_str());
-    box.SetNumerSeryjny("SN-1");
-    box.SetOracleWersja("A");
-    box.SetOracleTemplateNr(1);
-    TDBTest record;
-    record.SetDatabase(&db);
-    ASSERT_TRUE(box.CreateOracleTest(&record));
-    QSqlQuery q(db.Connection());
-    ASSERT_TRUE(q.exec("SELECT value_type, value_float, value_string FROM test_measurements ORDER BY measurement_no"));
     std::vector<std::string> rows;
-    while (q.next())
-        rows.push_back(q.value(0).toString().toStdString() + ":" + q.value(1).toString().toStdString() +
-                       q.value(2).toString().toStdString());
+    ASSERT_NO_FATAL_FAILURE(SaveRun(box, cwd.File("results.db"), "SN-1", rows));
     ASSERT_EQ(rows.size(), 14u);
     EXPECT_EQ(rows[0], "S:Poprawny");
     EXPECT_EQ(rows[11], "F:1");  // the digital level read
@@ -251,21 +257,8 @@ TEST(ProgrammerStepsProject, ProgramsTheChipThenChecksTheUnit) {
 
     // Saved to the result database, and printed.
     TTempCwd cwd;
-    TDatabase db;
-    db.SetDatabaseName("results");
-    db.SetConnectionString(("sqlite:" + cwd.File("results.db")).c_str());
-    box.SetNumerSeryjny("SN-7");
-    box.SetOracleWersja("A");
-    box.SetOracleTemplateNr(1);
-    TDBTest record;
-    record.SetDatabase(&db);
-    ASSERT_TRUE(box.CreateOracleTest(&record));
-    QSqlQuery q(db.Connection());
-    ASSERT_TRUE(q.exec("SELECT value_type, value_float, value_string FROM test_measurements ORDER BY measurement_no"));
     std::vector<std::string> rows;
-    while (q.next())
-        rows.push_back(q.value(0).toString().toStdString() + ":" + q.value(1).toString().toStdString() +
-                       q.value(2).toString().toStdString());
+    ASSERT_NO_FATAL_FAILURE(SaveRun(box, cwd.File("results.db"), "SN-7", rows));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0], "S:Poprawny");
     EXPECT_EQ(rows[2], "F:1");

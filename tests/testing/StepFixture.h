@@ -56,6 +56,22 @@ public:
     void Note(const AnsiString& text, const AnsiString& reply) { WriteDebug(text, reply, "", ""); }
 };
 
+// The waits a step asked for, kept by TRecorded.
+struct TDelayLog {
+    std::vector<int> Delays;
+};
+
+// A step whose waits are recorded and not slept.
+template <class T>
+class TRecorded : public T, public TDelayLog {
+public:
+    explicit TRecorded(TComponent* owner = nullptr) : T(owner) {}
+    void Delay(int ms) override {
+        Delays.push_back(ms);
+        T::Delay(0);
+    }
+};
+
 // The tester box on COM6, an instrument answering "*IDN?" on channel 3, and a debug log in a
 // folder of the test's own.
 class TesterFixture : public ::testing::Test {
