@@ -10,6 +10,10 @@
 //   hex_load_64k, intelhex_load_64k   a 64 KiB image from HEX (ours; python3-intelhex in-process)
 //   unpaced_no_write_times_program_verify_atmega64   the same without the chip's write times
 //   line_round_trip           one 'R' exchange through the line port, unpaced (this machine's latency)
+//   raw_round_trip            the same with bare system calls (write, poll, read): the machine's own
+//   line_floor_ratio, raw_floor_ratio   'R' exchanges on the paced simulator through the line port
+//                             and with bare system calls, each over the simulator's floor: what
+//                             this machine's wake-ups and pseudo-terminal leave of the line's time
 // Usage: avr_bench [--quick | --unpaced]   (--quick: ATMEGA8 only, no avrdude; --unpaced: the
 // unpaced figures only)
 #include <QApplication>
@@ -19,6 +23,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -186,28 +194,71 @@ int main(int argc, char** argv) {
         }
     }
 
-    {
-        // One 'R' exchange through the line port with the unpaced simulator: what every exchange
-        // costs on this machine beyond its line time.
-        TSim sim;
-        sim.Start(dir.path(), "m64", false);
-        setenv("LUMORA_COM7", sim.link.toLocal8Bit().constData(), 1);
-        TLineCom line;
-        line.SetFNazwa("COM7");
-        line.SetFBaudRate(38400);
-        line.Open();
-        line.SetCharMode(true);
-        QElapsedTimer t;
-        t.start();
-        char buf[2];
-        const int n = 5000;
-        for (int i = 0; i < n; ++i) {
-            line.WriteChar("R", 1);
-            line.ReadChar(buf, 2, true);
+    // 'R' exchanges (one byte out, two back), through the line port and with bare system calls,
+    // unpaced (what an exchange costs on this machine) and paced (over the simulator's floor).
+    for (const bool paced : {false, true}) {
+        for (const bool raw : {false, true}) {
+            TSim sim;
+            if (!sim.Start(dir.path(), "m64", paced)) return 1;
+            const int n = paced ? 1000 : 5000;
+            double floor = 0;
+            QElapsedTimer t;
+            if (raw) {
+                const int fd = ::open(sim.link.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+                if (fd < 0) {
+                    std::fprintf(stderr, "avr_bench: %s: %s\n", sim.link.toLocal8Bit().constData(), std::strerror(errno));
+                    return 1;
+                }
+                termios tio{};
+                ::tcgetattr(fd, &tio);
+                ::cfmakeraw(&tio);
+                ::cfsetspeed(&tio, B38400);
+                ::tcsetattr(fd, TCSANOW, &tio);
+                const double before = sim.Floor();
+                t.start();
+                char buf[2];
+                for (int i = 0; i < n; ++i) {
+                    if (::write(fd, "R", 1) != 1) {
+                        std::fprintf(stderr, "avr_bench: the bare line takes nothing (%s)\n", std::strerror(errno));
+                        return 1;
+                    }
+                    for (int got = 0; got < 2;) {
+                        pollfd p{fd, POLLIN, 0};
+                        ::poll(&p, 1, 1000);
+                        const ssize_t r = ::read(fd, buf + got, static_cast<std::size_t>(2 - got));
+                        if (r <= 0) {
+                            std::fprintf(stderr, "avr_bench: no reply on the bare line (%s)\n", r < 0 ? std::strerror(errno) : "nothing");
+                            return 1;
+                        }
+                        got += static_cast<int>(r);
+                    }
+                }
+                floor = (sim.Floor() - before) / 1e6;
+                ::close(fd);
+            } else {
+                setenv("LUMORA_COM7", sim.link.toLocal8Bit().constData(), 1);
+                TLineCom line;
+                line.SetFNazwa("COM7");
+                line.SetFBaudRate(38400);
+                line.Open();
+                line.SetCharMode(true);
+                const double before = sim.Floor();
+                t.start();
+                char buf[2];
+                for (int i = 0; i < n; ++i) {
+                    line.WriteChar("R", 1);
+                    if (line.ReadChar(buf, 2, true) != 2) return 1;
+                }
+                floor = (sim.Floor() - before) / 1e6;
+                line.Close();
+            }
+            const double s = t.nsecsElapsed() / 1e9;
+            if (paced)
+                Print(raw ? "raw_floor_ratio" : "line_floor_ratio", s / floor, "x");
+            else
+                Print(raw ? "raw_round_trip" : "line_round_trip", s * 1e6 / n, "us");
+            sim.Stop();
         }
-        Print("line_round_trip", t.nsecsElapsed() / 1e3 / n, "us");
-        line.Close();
-        sim.Stop();
     }
     {
         const AnsiString image = RandomImage(65536, 9);

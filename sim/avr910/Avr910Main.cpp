@@ -39,9 +39,17 @@ std::int64_t NowUs() {
     return static_cast<std::int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
+// A sleeping process wakes some tens of microseconds late (more in a virtual machine), which is
+// a tenth of a byte's time at 38400 baud: sleep to just before the moment and spin the rest.
+constexpr std::int64_t kSpinUs = 80;
+
 void SleepUntilUs(std::int64_t at) {
-    timespec ts{static_cast<time_t>(at / 1000000), static_cast<long>((at % 1000000) * 1000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+    if (const std::int64_t early = at - kSpinUs; early > NowUs()) {
+        timespec ts{static_cast<time_t>(early / 1000000), static_cast<long>((early % 1000000) * 1000)};
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+        }
+    }
+    while (NowUs() < at) {
     }
 }
 
@@ -229,9 +237,9 @@ int RunAvr910(int argc, char** argv) {
         return 1;
     }
     TPacedLine host(model, pty, paced);
-    std::printf("%s\n", (link.empty() ? pty.Path() : link).c_str());
-    std::fflush(stdout);
 
+    // The signals are caught before the port is announced: a caller may ask for the floor as
+    // soon as it has the name.
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return 1;
     const auto report = [&host, &model] {
         const TLineCount& c = host.Count();
@@ -249,6 +257,8 @@ int RunAvr910(int argc, char** argv) {
         else
             QCoreApplication::quit();
     });
+    std::printf("%s\n", (link.empty() ? pty.Path() : link).c_str());
+    std::fflush(stdout);
     std::size_t logged = 0;
     QTimer logTimer;
     if (verbose) {

@@ -90,6 +90,9 @@ std::string TPty::ReadAvailable() {
         const ssize_t n = ::read(master_, buf, sizeof buf);
         if (n > 0) {
             out.append(buf, static_cast<std::size_t>(n));
+            // A short read took all there was: asking again would only wait for the kernel's
+            // line discipline to finish its pass and find nothing.
+            if (static_cast<std::size_t>(n) < sizeof buf) break;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;

@@ -180,10 +180,22 @@ bool TSerialDevice::MakeRaw() {
     return false;
 }
 
-int TSerialDevice::InQueue() {
-    if (Gone()) return -1;
+// The exchanges of a transfer go through InQueue, Read and Write once per byte or two. Bytes
+// waiting, a byte read or written prove the device is there, so the hang-up check (a poll, which
+// on a terminal waits for the kernel's pass over bytes still coming in) runs only when they find
+// nothing or fail.
+int TSerialDevice::InQueue(bool checkHangUp) {
+    if (fd_ < 0 || gone_) return -1;
     int n = 0;
-    return ::ioctl(fd_, FIONREAD, &n) == 0 ? n : -1;
+    if (::ioctl(fd_, FIONREAD, &n) != 0) {
+        Gone();  // names a hang-up when that was it
+        return -1;
+    }
+    if (n > 0 || !checkHangUp) return n;
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) return 0;
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return Gone() ? -1 : 0;
+    return ::ioctl(fd_, FIONREAD, &n) == 0 ? n : -1;  // bytes the poll saw in
 }
 
 int TSerialDevice::OutQueue() {
@@ -193,13 +205,13 @@ int TSerialDevice::OutQueue() {
 }
 
 long TSerialDevice::Read(void* buf, std::size_t len) {
-    if (Gone()) return -1;
-    if (len == 0) return 0;
+    if (fd_ < 0 || gone_) return -1;
+    if (len == 0) return Gone() ? -1 : 0;
     for (;;) {
         const ssize_t n = ::read(fd_, buf, len);
-        if (n >= 0) return static_cast<long>(n);
+        if (n > 0) return static_cast<long>(n);
+        if (n == 0 || errno == EAGAIN) return Gone() ? -1 : 0;  // a hung-up terminal reads as end of file
         if (errno == EINTR) continue;
-        if (errno == EAGAIN) return 0;
         gone_ = errno == EIO || errno == ENXIO || errno == ENODEV;
         Fail("Błąd odczytu z portu", errno);
         return -1;
@@ -207,7 +219,7 @@ long TSerialDevice::Read(void* buf, std::size_t len) {
 }
 
 bool TSerialDevice::Write(const void* buf, std::size_t len, int timeoutMs) {
-    if (Gone()) return false;
+    if (fd_ < 0 || gone_) return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     auto p = static_cast<const char*>(buf);
     while (len > 0) {
@@ -219,8 +231,10 @@ bool TSerialDevice::Write(const void* buf, std::size_t len, int timeoutMs) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) {
-            gone_ = errno == EIO || errno == ENXIO || errno == ENODEV;
-            Fail("Błąd zapisu do portu", errno);
+            const int err = errno;
+            if (Gone()) return false;  // says so itself
+            gone_ = err == EIO || err == ENXIO || err == ENODEV;
+            Fail("Błąd zapisu do portu", err);
             return false;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();

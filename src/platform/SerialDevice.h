@@ -44,7 +44,8 @@ public:
     // The last failure as a text for the operator (Polish), naming the device.
     const AnsiString& ErrorText() const { return errorText_; }
 
-    // True once the device has hung up or failed; checked by every operation.
+    // True once the device has hung up or failed; checked by every operation (by the transfers
+    // when they find nothing or fail).
     bool Gone();
 
     bool IsPseudoTerminal() const { return pty_; }
@@ -52,7 +53,9 @@ public:
     bool SetLine(const TSerialLine& line);
     bool MakeRaw();
 
-    int InQueue();   // bytes waiting to be read, -1 on failure
+    // Bytes waiting to be read, -1 on failure. When none wait, a hang-up is looked for unless
+    // `checkHangUp` is false (a caller about to wait on the descriptor sees it there anyway).
+    int InQueue(bool checkHangUp = true);
     int OutQueue();  // bytes waiting to be sent, -1 on failure
     // Reads at most len bytes that are already waiting; -1 on failure.
     long Read(void* buf, std::size_t len);

@@ -412,8 +412,10 @@ AnsiString TLineCom::WriteReadLine(const AnsiString& text) {
 
 int TLineCom::ReadBytes(char* out, int count, bool exact, bool stopWhenMore) {
     const auto start = TickCount64();
-    for (;;) {
-        const int waiting = device_.InQueue();
+    // The first look skips the hang-up check: a wait on the descriptor follows when nothing is
+    // there, and it wakes on a hang-up too.
+    for (bool first = true;; first = false) {
+        const int waiting = device_.InQueue(!first || FTimeOut <= 0);
         if (waiting < 0) {
             lastErrorText_ = device_.ErrorText();
             return 0;

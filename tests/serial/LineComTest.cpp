@@ -487,6 +487,40 @@ TEST_F(LineComTest, CharacterModeReadsRawBytes) {
     EXPECT_EQ(port.ReadLine(), "back");
 }
 
+TEST_F(LineComTest, ADeviceThatHangsUpDuringACharacterWaitEndsItAtOnce) {
+    // A character read looks at the queue without the hang-up check before it waits; the wait
+    // itself must then see the hang-up instead of sleeping out the time-out or spinning.
+    for (bool quick : {false, true}) {
+        SCOPED_TRACE(quick ? "QuickMode" : "events running");
+        TPty device;
+        device.MapToCom(5);
+        TLineCom line;
+        line.SetQuickMode(quick);
+        line.SetTimeOut(3000);
+        ASSERT_EQ(line.Open("COM5"), 1);
+        line.SetCharMode(true);
+        device.Write("A");  // bytes before the hang-up are still read
+        WaitFor(20);
+        char buf[4] = {};
+        EXPECT_EQ(line.ReadChar(buf, 1, true), 1);
+        EXPECT_EQ(buf[0], 'A');
+        std::thread hangUp([&device] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            device.CloseFar();
+        });
+        const double cpu0 = ThreadCpuMs();
+        const auto t0 = TickCount64();
+        EXPECT_EQ(line.ReadChar(buf, 2, true), 0);
+        const auto waited = TickCount64() - t0;
+        hangUp.join();
+        EXPECT_GE(waited, 90);
+        EXPECT_LT(waited, 600);
+        EXPECT_LT(ThreadCpuMs() - cpu0, 50.0) << "the wait must sleep, not spin";
+        EXPECT_NE(line.LastErrorText().Pos("odłączone"_ansi), 0) << line.LastErrorText().ToUtf8();
+        EXPECT_FALSE(line.WriteChar("x", 1));
+    }
+}
+
 TEST_F(LineComTest, OpeningInCharacterModeLeavesTheBytesToTheCaller) {
     port.SetTimeOut(100);
     port.SetCharMode(true);
