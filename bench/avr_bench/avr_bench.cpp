@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -200,11 +201,12 @@ int main(int argc, char** argv) {
         for (const bool raw : {false, true}) {
             TSim sim;
             if (!sim.Start(dir.path(), "m64", paced)) return 1;
-            const int n = paced ? 1000 : 5000;
-            double floor = 0;
-            QElapsedTimer t;
+            char buf[2];
+            int fd = -1;
+            TLineCom line;
+            std::function<bool()> exchange;
             if (raw) {
-                const int fd = ::open(sim.link.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+                fd = ::open(sim.link.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
                 if (fd < 0) {
                     std::fprintf(stderr, "avr_bench: %s: %s\n", sim.link.toLocal8Bit().constData(), std::strerror(errno));
                     return 1;
@@ -214,45 +216,40 @@ int main(int argc, char** argv) {
                 ::cfmakeraw(&tio);
                 ::cfsetspeed(&tio, B38400);
                 ::tcsetattr(fd, TCSANOW, &tio);
-                const double before = sim.Floor();
-                t.start();
-                char buf[2];
-                for (int i = 0; i < n; ++i) {
-                    if (::write(fd, "R", 1) != 1) {
-                        std::fprintf(stderr, "avr_bench: the bare line takes nothing (%s)\n", std::strerror(errno));
-                        return 1;
-                    }
+                exchange = [fd, &buf] {
+                    if (::write(fd, "R", 1) != 1) return false;
                     for (int got = 0; got < 2;) {
                         pollfd p{fd, POLLIN, 0};
                         ::poll(&p, 1, 1000);
                         const ssize_t r = ::read(fd, buf + got, static_cast<std::size_t>(2 - got));
-                        if (r <= 0) {
-                            std::fprintf(stderr, "avr_bench: no reply on the bare line (%s)\n", r < 0 ? std::strerror(errno) : "nothing");
-                            return 1;
-                        }
+                        if (r <= 0) return false;
                         got += static_cast<int>(r);
                     }
-                }
-                floor = (sim.Floor() - before) / 1e6;
-                ::close(fd);
+                    return true;
+                };
             } else {
                 setenv("LUMORA_COM7", sim.link.toLocal8Bit().constData(), 1);
-                TLineCom line;
                 line.SetFNazwa("COM7");
                 line.SetFBaudRate(38400);
                 line.Open();
                 line.SetCharMode(true);
-                const double before = sim.Floor();
-                t.start();
-                char buf[2];
-                for (int i = 0; i < n; ++i) {
-                    line.WriteChar("R", 1);
-                    if (line.ReadChar(buf, 2, true) != 2) return 1;
+                exchange = [&line, &buf] { return line.WriteChar("R", 1) && line.ReadChar(buf, 2, true) == 2; };
+            }
+            const int n = paced ? 1000 : 5000;
+            const double before = sim.Floor();
+            QElapsedTimer t;
+            t.start();
+            for (int i = 0; i < n; ++i) {
+                if (!exchange()) {
+                    std::fprintf(stderr, "avr_bench: no reply to 'R' %s (%s)\n", raw ? "on the bare line" : "through the line port",
+                                 std::strerror(errno));
+                    return 1;
                 }
-                floor = (sim.Floor() - before) / 1e6;
-                line.Close();
             }
             const double s = t.nsecsElapsed() / 1e9;
+            const double floor = (sim.Floor() - before) / 1e6;
+            if (fd >= 0) ::close(fd);
+            line.Close();
             if (paced)
                 Print(raw ? "raw_floor_ratio" : "line_floor_ratio", s / floor, "x");
             else

@@ -39,8 +39,8 @@ std::int64_t NowUs() {
     return static_cast<std::int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
-// A sleeping process wakes some tens of microseconds late (more in a virtual machine), which is
-// a tenth of a byte's time at 38400 baud: sleep to just before the moment and spin the rest.
+// A sleeping process wakes some tens of microseconds late (more in a virtual machine), up to a
+// fifth of a byte's time at 38400 baud: sleep to just before the moment and spin the rest.
 constexpr std::int64_t kSpinUs = 80;
 
 void SleepUntilUs(std::int64_t at) {

@@ -133,15 +133,19 @@ void TSerialDevice::Close() {
     gone_ = false;
 }
 
-bool TSerialDevice::Gone() {
-    if (fd_ < 0) return true;
-    if (gone_) return true;
+short TSerialDevice::LookForHangUp() {
     pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    if (::poll(&p, 1, 0) <= 0) return 0;
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
         gone_ = true;
         Fail("Urządzenie zostało odłączone", EIO);
     }
-    return gone_;
+    return p.revents;
+}
+
+bool TSerialDevice::Gone() {
+    if (!Lost()) LookForHangUp();
+    return Lost();
 }
 
 bool TSerialDevice::GetLine(TSerialLine& line) {
@@ -185,16 +189,16 @@ bool TSerialDevice::MakeRaw() {
 // on a terminal waits for the kernel's pass over bytes still coming in) runs only when they find
 // nothing or fail.
 int TSerialDevice::InQueue(bool checkHangUp) {
-    if (fd_ < 0 || gone_) return -1;
+    if (Lost()) return -1;
     int n = 0;
     if (::ioctl(fd_, FIONREAD, &n) != 0) {
         Gone();  // names a hang-up when that was it
         return -1;
     }
     if (n > 0 || !checkHangUp) return n;
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0) return 0;
-    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return Gone() ? -1 : 0;
+    const short events = LookForHangUp();
+    if (Lost()) return -1;
+    if (!(events & POLLIN)) return 0;
     return ::ioctl(fd_, FIONREAD, &n) == 0 ? n : -1;  // bytes the poll saw in
 }
 
@@ -205,7 +209,7 @@ int TSerialDevice::OutQueue() {
 }
 
 long TSerialDevice::Read(void* buf, std::size_t len) {
-    if (fd_ < 0 || gone_) return -1;
+    if (Lost()) return -1;
     if (len == 0) return Gone() ? -1 : 0;
     for (;;) {
         const ssize_t n = ::read(fd_, buf, len);
@@ -219,7 +223,7 @@ long TSerialDevice::Read(void* buf, std::size_t len) {
 }
 
 bool TSerialDevice::Write(const void* buf, std::size_t len, int timeoutMs) {
-    if (fd_ < 0 || gone_) return false;
+    if (Lost()) return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     auto p = static_cast<const char*>(buf);
     while (len > 0) {

@@ -74,6 +74,10 @@ public:
 
 private:
     void Fail(const char* what, int err);
+    // Closed, or known to be gone (no system call).
+    bool Lost() const { return fd_ < 0 || gone_; }
+    // One zero-time poll: marks the device gone on a hang-up; the poll's events, 0 when none.
+    short LookForHangUp();
     bool SetModemLine(int line, bool on, const char* missing);
     int fd_ = -1;
     bool gone_ = false;
