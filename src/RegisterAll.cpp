@@ -36,6 +36,25 @@
 
 namespace lumora {
 
+namespace {
+// The library's own step classes by type code. They are filed when the library is loaded, so the
+// sequencer's factory (and loading a project) makes them with no call by the host; RegisterAll
+// files them again with the palette, after which a host may file its own classes.
+template <class... T>
+void FileStepTypes() {
+    (TTest::RegisterStepType<T>(T::Code), ...);
+}
+
+[[maybe_unused]] const bool kLibraryStepsFiled = [] {
+    TTest::RegisterStepType<TTest>(100);
+    FileStepTypes<TTestFlukeV, TTestFlukeA, TTestFlukeF, TTestFlukeO, TTestProgramator, TTestObciazenie,
+                  TTestZasilanie, TTestGenerator, TTestDigitalOut, TTestDigitalIn, TTestRSSet, TTestOutSet, TTestVSet,
+                  TTestASet, TTestQBus, TTestPulseOut, TTestPulseIn, TTestOther, TTestPower, TTestVoiceDial,
+                  TTestBus>();
+    return true;
+}();
+}  // namespace
+
 void RegisterAll() {
     // "Pelvane": serial, GPS, CRC, identification and the AVR programmer.
     Com::Register();

@@ -82,6 +82,64 @@ TTestProgramator::~TTestProgramator() { DestroyMess(); }
 
 bool TTestProgramator::ReleaseLine(TLineCom* port) { return ReleaseChannel(port, 3); }
 
+namespace {
+// What a programmer's error code says of the unit: the chip was reached and is wrong (another
+// chip, a cell or a fuse that does not read back), the operator stopped, or the station failed
+// (the programmer, its link or the project's files).
+struct TCodeReason {
+    int Code;
+    TOutcome Outcome;
+    const char* Text;
+};
+const TCodeReason kCodeReasons[] = {
+    {eNoAck, TOutcome::StationError, "the programmer did not acknowledge a command"},
+    {ePortClosed, TOutcome::StationError, "the programmer's line is not open"},
+    {eOtherChip, TOutcome::Failed, "another chip than the project's is fitted"},
+    {eNoData, TOutcome::StationError, "the programmer did not send the bytes it owes"},
+    {eUnknownChip, TOutcome::StationError, "the project names no chip the programmer knows"},
+    {eCannotOpen, TOutcome::StationError, "the programmer's line could not be opened or the programmer did not identify itself"},
+    {eUnsupportedProgrammer, TOutcome::StationError, "the programmer is not supported"},
+    {eNoProcessor, TOutcome::StationError, "the project names no chip"},
+    {eNoProgrammer, TOutcome::StationError, "no programmer answered"},
+    {eFuseVerify, TOutcome::Failed, "the fuse bits do not read back as written"},
+    {eHighFuseVerify, TOutcome::Failed, "the high fuse bits do not read back as written"},
+    {eExtFuseVerify, TOutcome::Failed, "the extended fuse bits do not read back as written"},
+    {eLockVerify, TOutcome::Failed, "the lock bits do not read back as written"},
+    {eProgrammerNotFound, TOutcome::StationError, "no programmer found"},
+    {eUnknownOrLocked, TOutcome::Failed, "the chip is unknown or locked"},
+    {eLineChecksum, TOutcome::StationError, "a HEX line of the project is malformed"},
+    {eBeyondMemory, TOutcome::StationError, "the project's data do not fit the chip"},
+    {eNoFileName, TOutcome::StationError, "no programmer project is named"},
+    {eNoFile, TOutcome::StationError, "the file is missing"},
+    {eCrc, TOutcome::StationError, "the project's CRC does not match its images"},
+    {eFlashCrc, TOutcome::StationError, "the project's flash CRC does not match"},
+    {eEepromCrc, TOutcome::StationError, "the project's EEPROM CRC does not match"},
+    {eFileRead, TOutcome::StationError, "the file cannot be read"},
+    {eAborted, TOutcome::Cancelled, "the operator stopped programming"},
+    {eCancelled, TOutcome::Cancelled, "a programmer window was cancelled"},
+    {eNotImplemented, TOutcome::StationError, "the operation is not implemented"},
+    {eBusy, TOutcome::StationError, "the programmer is busy with another operation"},
+};
+}  // namespace
+
+void TTestProgramator::CodeOutcome(const AnsiString& phase) {
+    const int code = FKodBledu;
+    const AnsiString hex = "0x" + IntToHex(code, 5);
+    const bool near = code > 0 && code < 0x10000;
+    const bool far = code > kVerifyFarBase + 0xFFFF && code <= kVerifyFarBase + 0xFFFFFF;
+    if (near || far) {
+        UnitFailure(phase + ": the chip does not read back what was written at byte 0x" +
+                    IntToHex(near ? code : code - kVerifyFarBase, 4));
+        return;
+    }
+    for (const TCodeReason& r : kCodeReasons)
+        if (r.Code == code) {
+            SetOutcome(r.Outcome, phase + ": " + r.Text + " (" + hex + ")");
+            return;
+        }
+    StationError(phase + ": programmer error " + hex);
+}
+
 void TTestProgramator::SwitchBack(TLineCom* port, int baud) {
     // The handshake closes the line after it; when it could not open it again the line is
     // opened here under the same name, so that the tester is never left locked.
@@ -98,9 +156,11 @@ bool TTestProgramator::Read(TLineCom* port) {
     SetResult(false);
     Identification()->Clear();
     LastReply = AnsiString();
+    ResetOutcome();
     if (!AskOperator()) return false;
     if (!port) {
         WriteDebug("Blad catch", "", "Nazwa bledu", TAvrIsp::GetErrorName(FKodBledu));
+        StationError("no line to the tester");
         return false;
     }
 
@@ -123,6 +183,7 @@ bool TTestProgramator::Read(TLineCom* port) {
             if (answer != mrYes) {
                 SetResult(true);
                 FKodBledu = 0;
+                SetOutcome(TOutcome::Passed, AnsiString());
                 return OK();
             }
         }
@@ -138,12 +199,19 @@ bool TTestProgramator::Read(TLineCom* port) {
         FAvr->ReadProject(FNazwaProjektu);
         FKodBledu = FAvr->GetLastError(true);
         if (FKodBledu != 0) {
+            const AnsiString phase = "programmer project " + Quoted(ExtractFileName(FNazwaProjektu)) +
+                                     (FKodBledu == eNoFile ? " not found" : " not loaded") + " in " +
+                                     Quoted(ExtractFilePath(FNazwaProjektu));
             if (RSNumer() != 0) {
                 Delay(10);
                 port->ClearBuffors();
-                if (!ReleaseLine(port)) return false;
+                if (!ReleaseLine(port)) {
+                    CodeOutcome(phase);
+                    return false;
+                }
             }
             WriteDebug("Blad otwarcia projektu", FNazwaProjektu, "Nazwa bledu", TAvrIsp::GetErrorName(FKodBledu));
+            CodeOutcome(phase);
             return false;
         }
 
@@ -155,6 +223,9 @@ bool TTestProgramator::Read(TLineCom* port) {
         FAvr->InitProgramator(port);
         FKodBledu = FAvr->GetLastError(true);
         if (FKodBledu != 0) {
+            // The chip was not reached: whatever the code, the link to the programmer failed.
+            StationError("the programmer did not start on " + port->PortName() + " (" +
+                         TAvrIsp::GetErrorName(FKodBledu) + ", 0x" + IntToHex(FKodBledu, 5) + ")");
             SwitchBack(port, baud);
             if (!ReleaseLine(port)) return false;
             WriteDebug("Blad initu programatora", "", "Nazwa bledu", TAvrIsp::GetErrorName(FKodBledu));
@@ -165,6 +236,7 @@ bool TTestProgramator::Read(TLineCom* port) {
         FAvr->Program();
         FKodBledu = FAvr->GetLastError(true);
 
+        if (FKodBledu != 0) CodeOutcome("programming " + Quoted(FAvr->Processor()));
         SwitchBack(port, baud);
         if (!ReleaseLine(port)) return false;
         if (FKodBledu != 0) {
@@ -172,6 +244,7 @@ bool TTestProgramator::Read(TLineCom* port) {
             return false;
         }
     } catch (...) {
+        CaughtOutcome(port);
         // Wherever it broke, the tester gets its line back and the channel is released.
         try {
             SwitchBack(port, baud);
@@ -182,10 +255,16 @@ bool TTestProgramator::Read(TLineCom* port) {
         return false;
     }
 
-    Identify(port);
-    Delay(Wait());
+    try {
+        Identify(port);
+        Delay(Wait());
+    } catch (...) {
+        CaughtOutcome(port);
+        return false;
+    }
     SetResult(true);
     FKodBledu = 0;
+    SetOutcome(TOutcome::Passed, AnsiString());
     return OK();
 }
 

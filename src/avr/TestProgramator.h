@@ -76,6 +76,8 @@ private:
     // the speed it had before "#L1", in line mode; then "#UNLOCK_TESTER".
     void SwitchBack(TLineCom* port, int baud);
     bool ReleaseLine(TLineCom* port);
+    // The outcome and reason of the error code in FKodBledu, met during `phase`.
+    void CodeOutcome(const AnsiString& phase);
     void Finish(TForm* mess, int result);
 
     AnsiString FNazwaProjektu;

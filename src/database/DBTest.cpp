@@ -145,8 +145,24 @@ void TDBTest::Save() {
         throw EInsertError("Could not start transaction.");
     }
 
+    // Measurements with their own verdicts go into a database made before that column existed
+    // as they always did: the verdict is left out (a step that did not run keeps no value).
+    bool verdicts = false;
+    for (TDBTestMeasurement* m : FMeasurements) verdicts = verdicts || (m && !m->Verdict().IsEmpty());
     try {
         EnsureSchema(*db);
+        if (verdicts) {
+            TQuery probe;
+            probe.SetDatabaseName(db->DatabaseName());
+            probe.SetSQL("SELECT verdict FROM test_measurements WHERE 1 = 0");
+            try {
+                probe.Open();
+                probe.Close();
+            } catch (const std::exception&) {
+                verdicts = false;
+                LogWarning("TDBTest::Save(): Tabela test_measurements nie ma kolumny verdict."_ansi);
+            }
+        }
         db->StartTransaction();
     } catch (const std::exception& e) {
         const AnsiString message = ExceptionMessage(e);
@@ -190,7 +206,7 @@ void TDBTest::Save() {
             const int no = static_cast<int>(i) + 1;
             TDBTestMeasurement* m = FMeasurements[i];
             if (!m) throw EDatabaseError("Measurement " + IntToStr(no) + " no longer exists.");
-            query->SetSQL(m->SaveSQL(FTestId, no));
+            query->SetSQL(m->SaveSQL(FTestId, no, verdicts));
             LogNotice("TDBTest::Save(): Zapytanie: " + query->SQL());
             query->ExecSQL();
         }

@@ -14,6 +14,17 @@ void TDBTestMeasurement::SetIndicatorId(const AnsiString& value) {
     FIndicatorId = value;
 }
 
+void TDBTestMeasurement::SetVerdict(const AnsiString& value) {
+    static const char* const kVerdicts[] = {"", "PASS", "FAIL", NotRun, "ERROR", "CANCELLED"};
+    for (const char* v : kVerdicts)
+        if (value == v) {
+            FVerdict = value;
+            return;
+        }
+    LogError("TDBTestMeasurement::SetVerdict(" + value + "): Zły werdykt pomiaru."_ansi);
+    throw EVerdictInvalid();
+}
+
 void TDBTestMeasurement::SetValueType(std::uint8_t kind) {
     if (kind > rvtString) {
         LogError("TDBTestMeasurement::SetValueType(" + IntToStr(kind) + "): Zły typ pomiaru."_ansi);
@@ -58,11 +69,19 @@ void TDBTestMeasurement::SetValueString(const AnsiString& value) {
     FValueString = value;
 }
 
-AnsiString TDBTestMeasurement::SaveSQL(const AnsiString& testId, int no) {
+AnsiString TDBTestMeasurement::SaveSQL(const AnsiString& testId, int no, bool withVerdict) {
+    const bool verdict = withVerdict && !FVerdict.IsEmpty();
     AnsiString sql = "INSERT INTO test_measurements ";
-    sql += "(test_id, measurement_no, value_type, value_float, value_string, indicator_id) ";
+    sql += "(test_id, measurement_no, value_type, value_float, value_string, indicator_id";
+    sql += verdict ? ", verdict) " : ") ";
     sql += " VALUES ";
     sql += "(" + testId + ", " + IntToStr(no) + ", " + SqlQuote(ValueTypeCode(FValueType)) + ", ";
+    if (FVerdict == NotRun) {
+        // A step that did not run has no value, and no instrument answered it.
+        sql += verdict ? "NULL, NULL, NULL, " + SqlQuote(FVerdict) + ")" : AnsiString("NULL, NULL, NULL)");
+        FMeasurementNo = no;
+        return sql;
+    }
     switch (FValueType) {
         case rvtFloat:
             sql += FValueFloat + ", " + "NULL, ";
@@ -74,7 +93,8 @@ AnsiString TDBTestMeasurement::SaveSQL(const AnsiString& testId, int no) {
             LogError("TDBTestMeasurement::SaveSQL(" + testId + ", " + IntToStr(no) + "): Zły typ pomiaru."_ansi);
             throw EValueTypeInvalid();
     }
-    sql += SqlQuote(FIndicatorId) + ")";
+    sql += SqlQuote(FIndicatorId);
+    sql += verdict ? ", " + SqlQuote(FVerdict) + ")" : AnsiString(")");
     FMeasurementNo = no;
     return sql;
 }

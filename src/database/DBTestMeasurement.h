@@ -9,6 +9,7 @@ namespace lumora {
 class EIndicatorIdTooLong : public Exception { using Exception::Exception; };
 class EValueFloatTooLong : public Exception { using Exception::Exception; };
 class EValueFloatInvalid : public Exception { using Exception::Exception; };
+class EVerdictInvalid : public Exception { using Exception::Exception; };
 
 class TDBTestMeasurement : public TComponent {
     Q_OBJECT
@@ -26,9 +27,16 @@ public:
     void SetValueFloat(const AnsiString& value);        // rvtFloat only; a number, at most 38 characters
     void SetValueString(const AnsiString& value);       // rvtString only; at most 100 characters
     void ResetValues();
+    // The measurement's own verdict: "PASS", "FAIL", "NOT RUN" (the step did not run: no value is
+    // stored), "ERROR" or "CANCELLED"; empty: none (the statement is then the original one, which
+    // a database without the verdict column takes).
+    AnsiString Verdict() const { return FVerdict; }
+    void SetVerdict(const AnsiString& value);
+    static constexpr const char* NotRun = "NOT RUN";
 
-    // The INSERT for this measurement under the test's key, as measurement number `no`.
-    AnsiString SaveSQL(const AnsiString& testId, int no);
+    // The INSERT for this measurement under the test's key, as measurement number `no`; the
+    // verdict column is written when the measurement has a verdict and `withVerdict` is set.
+    AnsiString SaveSQL(const AnsiString& testId, int no, bool withVerdict = true);
 
 private:
     int FMeasurementNo = 0;
@@ -36,6 +44,7 @@ private:
     AnsiString FValueFloat;
     AnsiString FValueString;
     AnsiString FIndicatorId;
+    AnsiString FVerdict;
 };
 
 namespace DBTestMeasurement {

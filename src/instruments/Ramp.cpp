@@ -36,6 +36,7 @@ bool Run(TTest& step, TLineCom* port, const TLevels& l, const std::function<Ansi
         const AnsiString reply = port->ReadLine();
         if (!tester::Accepted(reply, ack)) {
             step.WriteDebug(failure, reply, "", "");
+            step.StationError(TTest::NoReplyReason(port, "tester", command(v), TTest::Quoted(ack), reply));
             return false;
         }
     }

@@ -72,6 +72,10 @@ void TTestFluke::SetParam(const AnsiString& unit, const AnsiString& caption, con
     SetRate(rate);
 }
 
+AnsiString TTestFluke::MeterName() const {
+    return RSNumer() == 0 ? AnsiString("meter") : "meter on channel " + IntToStr(RSNumer());
+}
+
 AnsiString TTestFluke::FunctionCommand() const { return AnsiString(class_.Function) + FMode; }
 
 // ---- the run ---------------------------------------------------------------------------------
@@ -116,6 +120,8 @@ void TTestFluke::VerifiedSetUp(TLineCom* port) {
         for (int corrections = 0; answer.Pos(c.Expected) == 0; ++corrections) {
             if (corrections == 3) {
                 WriteDebug(c.Failure, answer, "", "");
+                // The meter did not take a setting of its own: the unit is not involved.
+                StationError(NoReplyReason(port, MeterName(), c.Query, Quoted(c.Expected) + " after 3 corrections", answer));
                 throw ESettingFailed(c.Failure);
             }
             port->WriteLine(c.Correction);
@@ -175,6 +181,12 @@ bool TTestFluke::Read(TLineCom* port) {
         if (!good) {
             WriteDebug("Blad odczytu 5", reply, "", "");
             FReadingValid = false;
+            // No number is no reading of the unit: the meter was silent or out of protocol. A
+            // number out of limits is the unit's (OK() judges it).
+            if (!FWynik.FromText(reply)) {
+                FWynik = 0;
+                StationError(NoReplyReason(p, MeterName(), query, "a number", reply) + " (5 attempts)");
+            }
         }
         return true;
     });
@@ -187,7 +199,8 @@ bool TTestFluke::OK() {
 
 bool TTestFluke::Clear() {
     FWynik = 0;
-    return true;
+    FReadingValid = true;
+    return TTest::Clear();
 }
 
 // ---- texts and numbers for the outside ---------------------------------------------------------

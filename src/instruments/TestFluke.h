@@ -180,6 +180,8 @@ private:
     void PlainSetUp(TLineCom* port);
     void VerifiedSetUp(TLineCom* port);
     AnsiString FunctionCommand() const;
+    // Who answers the step's meter lines, for reasons ("meter on channel 1").
+    AnsiString MeterName() const;
     void WriteKeys(TIniFileSA* ini, const AnsiString& section, bool withResult);
     bool ReadKeys(TIniFileSA* ini, const AnsiString& section, bool withResult);
     void UpdateRangeLabels();

@@ -72,16 +72,34 @@ bool TTestQBus::AskConnected(TLineCom* port) {
     port->WriteLine(tester::QBusQuery());
     LastReply = port->ReadLine();
     // A tester or device that says nothing has not said the device is there, nor that it is not.
+    // The tester answers this query itself ("0" for no device): its silence is the station's.
     if (LastReply.IsEmpty()) {
         WriteDebug("Blad Q?", LastReply, "", "");
+        StationError(NoReplyReason(port, "tester", tester::QBusQuery(), "a number", LastReply));
         return false;
     }
     FConnectedValue = LastReply.Trim().ToIntDef(0) != 0;
     return true;
 }
 
+// A line the tester relays to the device under test: what comes back (or does not) is the
+// device's, so a wrong or missing answer fails the unit. A dead tester shows at the release the
+// host sends after a failed run, which then ends the run as a station error.
+bool TTestQBus::Relayed(TLineCom* p, const AnsiString& line, const char* failure) {
+    const AnsiString reply = tester::Ask(p, line);
+    LastReply = reply;
+    if (tester::Accepted(reply, tester::QBusOK)) return true;
+    WriteDebug(failure, reply, "", "");
+    NoDeviceAnswer(p, line, Quoted(tester::QBusOK), reply);
+    return false;
+}
+
+void TTestQBus::NoDeviceAnswer(TLineCom* p, const AnsiString& line, const AnsiString& expected, const AnsiString& reply) {
+    CheckLineLost(p);
+    UnitFailure(NoReplyReason(p, "device under test (through the tester)", line, expected, reply));
+}
+
 bool TTestQBus::Exchange(TLineCom* p) {
-    const char* ack = tester::QBusOK;
     switch (FCommand) {
         case AudioSetting: {
             // In order; the first setting not acknowledged ends the step.
@@ -94,13 +112,13 @@ bool TTestQBus::Exchange(TLineCom* p) {
                 {tester::QBusAudioFlags(AudioFlags()), "Blad AN QOK"},
             };
             for (const auto& [line, failure] : settings)
-                if (!Acknowledged(*this, p, line, ack, failure)) return false;
+                if (!Relayed(p, line, failure)) return false;
             return true;
         }
         case BeepCommand:
-            return Acknowledged(*this, p, tester::QBusBeep(FBeep), ack, "Blad B QOK");
+            return Relayed(p, tester::QBusBeep(FBeep), "Blad B QOK");
         case Connected:
-            if (!Acknowledged(*this, p, tester::QBusCradleID(FCradleID), ack, "Blad I QOK")) return false;
+            if (!Relayed(p, tester::QBusCradleID(FCradleID), "Blad I QOK")) return false;
             if (!AskConnected(p)) return false;
             if (FConnectedValue) return true;
             Delay(ConnectRetryMs);
@@ -109,6 +127,7 @@ bool TTestQBus::Exchange(TLineCom* p) {
             const AnsiString reply = Ask(p, tester::QBusBoxID());
             if (reply.IsEmpty()) {
                 WriteDebug("Blad NR?", reply, "", "");
+                NoDeviceAnswer(p, tester::QBusBoxID(), "a number", reply);
                 return false;
             }
             FBoxIDValue = reply.Trim().ToIntDef(0);
@@ -121,6 +140,7 @@ bool TTestQBus::Exchange(TLineCom* p) {
             const AnsiString reply = Ask(p, tester::QBusSoftVersion());
             if (reply.IsEmpty()) {
                 WriteDebug("Blad SV?", reply, "", "");
+                NoDeviceAnswer(p, tester::QBusSoftVersion(), "a version", reply);
                 return false;
             }
             FSoftVerValue = DeleteWhiteChar(reply);
@@ -141,6 +161,7 @@ bool TTestQBus::Exchange(TLineCom* p) {
             WriteDebug("Blad DV ret 2", reply, IntToStr(FDrvVerValue), "value");
             if (silent) {
                 WriteDebug("Blad DV?", "", "", "");
+                NoDeviceAnswer(p, tester::QBusDriverVersion(), "a number", LastReply);
                 return false;
             }
             return true;

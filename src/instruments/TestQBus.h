@@ -119,6 +119,10 @@ public:
 private:
     bool Exchange(TLineCom* port);
     bool AskConnected(TLineCom* port);
+    bool Relayed(TLineCom* port, const AnsiString& line, const char* failure);
+    // A relayed line the device did not answer as expected: the unit's failure (the line gone:
+    // the station's).
+    void NoDeviceAnswer(TLineCom* port, const AnsiString& line, const AnsiString& expected, const AnsiString& reply);
     bool WriteKeys(TIniFileSA* ini, const AnsiString& section, bool asTemplate);
     bool ReadKeys(TIniFileSA* ini, const AnsiString& section, bool asTemplate);
     void ShowSet(int command);  // replaces the controls in "Setting:"

@@ -127,16 +127,25 @@ bool TTestVoiceDial::CheckCard(TLineCom* p) {
     AnsiString reply = Ask(p, tester::QBusQuery());
     if (reply != "1") {
         WriteDebug("Blad Q?", reply, "", "");
+        // The tester reports the device absent with "0"; silence or another text is its own fault.
+        if (reply == "0")
+            UnitFailure("the device under test is not connected (the tester answered \"0\" to " + Quoted(tester::QBusQuery()) + ")");
+        else
+            StationError(NoReplyReason(p, "tester", tester::QBusQuery(), "\"1\" or \"0\"", reply));
         return false;
     }
     reply = Ask(p, tester::QBusReset());
     if (!tester::Accepted(reply, tester::QBusOK)) {
         WriteDebug("Blad QR", reply, "", "");
+        // Relayed to the device: its answer, or its silence, is the unit's.
+        CheckLineLost(p);
+        UnitFailure(NoReplyReason(p, "device under test (through the tester)", tester::QBusReset(), Quoted(tester::QBusOK), reply));
         return false;
     }
     reply = Ask(p, tester::DialStart());
     if (!tester::Accepted(reply, tester::DialOK)) {
         WriteDebug("Blad DS", reply, "", "");
+        StationError(NoReplyReason(p, "tester", tester::DialStart(), Quoted(tester::DialOK), reply));
         return false;
     }
     // The USB output, looked for from the last one listed to the first.
@@ -145,6 +154,7 @@ bool TTestVoiceDial::CheckCard(TLineCom* p) {
         // With no output at all there is no name to show either.
         Prompt().MessageBox("No device", "", mbOK);
         WriteDebug("Blad brak karty muzycznej", AnsiString(Sound().LastError()), "", "");
+        StationError("no sound output" + (Sound().LastError().empty() ? AnsiString() : ": " + Quoted(AnsiString(Sound().LastError()))));
         return false;
     }
     const TSoundOutput* usb = nullptr;
@@ -156,12 +166,14 @@ bool TTestVoiceDial::CheckCard(TLineCom* p) {
     }
     if (!usb) {
         Prompt().MessageBox(last, "", mbOK);
+        StationError("no USB sound output (the last output listed is " + Quoted(last) + ")");
         return false;
     }
     switch (Sound().SetMaxVolume(*usb)) {
         case TVolumeResult::Failed:
             Prompt().MessageBox("Volume set", "", mbOK);
             WriteDebug("Volume set", AnsiString(Sound().LastError()), "", "");
+            StationError("the volume of " + Quoted(usb->Name) + " could not be set: " + Quoted(AnsiString(Sound().LastError())));
             return false;
         case TVolumeResult::NoMixer:
             // Nothing to turn up: the output plays as it is.
@@ -180,13 +192,19 @@ bool TTestVoiceDial::SpeakWord(int word, const AnsiString& folder) {
     if (FBar) FBar->setValue(FBar->value() + 1);
     Application->ProcessMessages();
     const bool played = Sound().Play(ExistingName(folder, w.File));
-    if (!played) WriteDebug("Blad " + AnsiString(w.File), AnsiString(Sound().LastError()), "", "");
+    if (!played) {
+        WriteDebug("Blad " + AnsiString(w.File), AnsiString(Sound().LastError()), "", "");
+        StationError("the voice file " + Quoted(folder + w.File) + " could not be played: " + Quoted(AnsiString(Sound().LastError())));
+    }
     return played;
 }
 
 bool TTestVoiceDial::Dial(TLineCom* p, const AnsiString& folder) {
     FAbort = false;
-    if (!Sound().Stop()) return false;
+    if (!Sound().Stop()) {
+        StationError("the sound output could not be stopped: " + Quoted(AnsiString(Sound().LastError())));
+        return false;
+    }
     Show();
     Delay(ShowWaitMs);
     const bool redialOnly = FToDial == "r" || FToDial == "R";
@@ -194,6 +212,7 @@ bool TTestVoiceDial::Dial(TLineCom* p, const AnsiString& folder) {
     if (!redialOnly) {
         if (!Dial_dn(p, folder) || FAbort) {
             Hide();
+            Aborted();
             return false;
         }
         Delay(WordWaitMs);
@@ -202,6 +221,7 @@ bool TTestVoiceDial::Dial(TLineCom* p, const AnsiString& folder) {
         if (c >= '0' && c <= '9') {
             if (!SpeakWord(c - '0', folder) || FAbort) {
                 Hide();
+                Aborted();
                 return false;
             }
             Delay(WordWaitMs);
@@ -213,6 +233,7 @@ bool TTestVoiceDial::Dial(TLineCom* p, const AnsiString& folder) {
             return true;
         } else {
             Hide();
+            StationError("the number to dial holds " + Quoted(AnsiString(std::string(1, c))) + ", which cannot be dialled");
             return false;
         }
     }
@@ -228,11 +249,19 @@ bool TTestVoiceDial::CheckDial(TLineCom* p) {
     // A silent tester has reported no number at all, not an empty one.
     if (reply.IsEmpty()) {
         WriteDebug("Blad CheckDial DD?", reply, "", "");
+        StationError(NoReplyReason(p, "tester", tester::DialQuery(), "the dialled number", reply));
         return false;
     }
     FDialed = reply.SubString(1, reply.Length() - 1);
     if (FDialed != FToCheck) {
         WriteDebug("Blad CheckDial DD?", reply, "", "");
+        // Digits (or nothing) are what the unit dialled; anything else is the tester's garbage.
+        const bool dialable = std::all_of(FDialed.str().begin(), FDialed.str().end(),
+                                          [](char c) { return (c >= '0' && c <= '9') || c == 'r' || c == 'R'; });
+        if (dialable)
+            UnitFailure("the unit dialled " + Quoted(FDialed) + ", expected " + Quoted(FToCheck));
+        else
+            StationError(NoReplyReason(p, "tester", tester::DialQuery(), "the dialled digits", reply));
         return false;
     }
     return true;
@@ -242,9 +271,14 @@ bool TTestVoiceDial::EndDial(TLineCom* p) {
     const AnsiString reply = Ask(p, tester::DialEnd());
     if (reply != tester::DialOK) {
         WriteDebug("Blad DE", reply, "", "");
+        StationError(NoReplyReason(p, "tester", tester::DialEnd(), Quoted(tester::DialOK), reply));
         return false;
     }
     return true;
+}
+
+void TTestVoiceDial::Aborted() {
+    if (FAbort) SetOutcome(TOutcome::Cancelled, "the operator stopped the dialling");
 }
 
 bool TTestVoiceDial::OK() { return Result(); }

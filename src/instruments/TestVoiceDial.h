@@ -73,6 +73,8 @@ public:
     bool Dial(TLineCom* port, const AnsiString& folder);
     bool CheckDial(TLineCom* port);
     bool EndDial(TLineCom* port);
+    // After the progress window's "Przerwij": the step ends as cancelled.
+    void Aborted();
     // Speaking one word: the progress window shows its caption and moves on by one, then the
     // word's file plays to its end.
     bool Dial_dn(TLineCom*, const AnsiString& folder) { return SpeakWord(kOpening, folder); }

@@ -152,6 +152,9 @@ public:
     // operator; empty when nothing failed since the last Open.
     AnsiString LastErrorText() const { return lastErrorText_; }
     std::string DevicePath() const { return device_.Path(); }
+    // Whether the line cannot carry anything: the port is closed, or its device went away
+    // (unplugged, the far end closed). A closed or lost port is opened again with Open().
+    bool LineGone() { return !device_.IsOpen() || device_.Gone(); }
     // Bytes received but not yet cut into a line.
     const std::string& ReceiveBuffer() const { return cutter_.Pending(); }
 

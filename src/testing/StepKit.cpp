@@ -11,6 +11,8 @@ bool Acknowledged(TTest& step, TLineCom* port, const AnsiString& line, const cha
     const AnsiString reply = tester::Ask(port, line);
     if (tester::Accepted(reply, ack)) return true;
     step.WriteDebug(failure, reply, "", "");
+    // The tester acknowledges a setting of its own: silence or another text is the station's.
+    step.StationError(TTest::NoReplyReason(port, "tester", line, TTest::Quoted(ack), reply));
     return false;
 }
 

@@ -32,7 +32,8 @@ inline const TExchange kNotAwaited{true, false, true, 2, true, {}};
 inline const TExchange kRouting{false, false, false, 0, true, {}};
 
 // The usual own exchange: clear the buffers, send the line; true when the reply holds `ack`,
-// otherwise the step's debug entry `failure` with the reply, and false.
+// otherwise the step's debug entry `failure` with the reply, a station error (the tester
+// acknowledges its own settings) and false.
 bool Acknowledged(TTest& step, TLineCom* port, const AnsiString& line, const char* ack, const AnsiString& failure);
 
 // An own key of a step: an integer (or a bool, written "1"/"0") read back through the setter.

@@ -142,8 +142,15 @@ double TTest::DelayScale() { return delayScale; }
 
 void TTest::Delay(int ms) {
     // Each wait keeps its own start: a wait nested in another (a handler running during it)
-    // cannot shorten the outer one.
-    WaitFor(delayScale == 1.0 ? ms : static_cast<int>(std::lround(ms * delayScale)), true);
+    // cannot shorten the outer one. A cancelled run ends the wait and the step at once.
+    const int scaled = delayScale == 1.0 ? ms : static_cast<int>(std::lround(ms * delayScale));
+    if (!runCancel_) {
+        WaitFor(scaled, true);
+        return;
+    }
+    if (runCancel_()) throw TRunCancelled{};
+    WaitFor(scaled, true, -1, runCancel_);
+    if (runCancel_()) throw TRunCancelled{};
 }
 
 bool TTest::Init(int, int, int) { return true; }
@@ -151,7 +158,91 @@ bool TTest::Calibrate(int, int, int) { return true; }
 
 bool TTest::Clear() {
     FResult = false;
+    ResetOutcome();
+    FIdentification->Clear();
     return true;
+}
+
+// ---- outcomes ------------------------------------------------------------------------------
+
+const char* OutcomeName(TOutcome outcome) {
+    switch (outcome) {
+        case TOutcome::NotRun: return "NOT RUN";
+        case TOutcome::Passed: return "PASS";
+        case TOutcome::Failed: return "FAIL";
+        case TOutcome::StationError: return "ERROR";
+        case TOutcome::Cancelled: return "CANCELLED";
+    }
+    return "NOT RUN";
+}
+
+int OutcomeRank(TOutcome outcome) {
+    switch (outcome) {
+        case TOutcome::NotRun: return 0;
+        case TOutcome::Passed: return 1;
+        case TOutcome::Failed: return 2;
+        case TOutcome::Cancelled: return 3;
+        case TOutcome::StationError: return 4;
+    }
+    return 0;
+}
+
+void TTest::SetOutcome(TOutcome outcome, const AnsiString& reason) {
+    if (OutcomeRank(outcome) > OutcomeRank(outcome_)) {
+        outcome_ = outcome;
+        reason_ = reason;
+    } else if (outcome == outcome_ && reason_.IsEmpty()) {
+        reason_ = reason;
+    }
+}
+
+void TTest::ResetOutcome() {
+    outcome_ = TOutcome::NotRun;
+    reason_ = AnsiString();
+    lastEntry_ = AnsiString();
+}
+
+AnsiString TTest::Quoted(const AnsiString& text) {
+    return AnsiString::FromQString("\"" + EscapeControls(text.ToQString()) + "\"");
+}
+
+AnsiString TTest::NoReplyReason(TLineCom* port, const AnsiString& device, const AnsiString& line,
+                                const AnsiString& expected, const AnsiString& reply) {
+    const AnsiString name = port ? port->PortName() : AnsiString("(no port)");
+    if (!port || port->LineGone())
+        return device + " line " + name + " lost: " + Quoted(line) + " could not be answered";
+    if (reply.IsEmpty())
+        return device + " did not answer " + Quoted(line) + (expected.IsEmpty() ? AnsiString() : " with " + expected) +
+               " on " + name + " within " + IntToStr(port->TimeOut()) + " ms";
+    return device + " answered " + Quoted(reply) + " to " + Quoted(line) + " on " + name +
+           (expected.IsEmpty() ? AnsiString() : ", expected " + expected);
+}
+
+AnsiString TTest::VerdictReason() {
+    const AnsiString value = ToAS(0, true).Trim();
+    const AnsiString range = Zakres().Trim();
+    if (value.IsEmpty() && range.IsEmpty()) return "the unit did not give the expected result";
+    if (range.IsEmpty()) return "the unit gave " + Quoted(value);
+    if (value.IsEmpty()) return "the unit did not give the expected " + Quoted(range);
+    return "the unit gave " + Quoted(value) + ", expected " + Quoted(range);
+}
+
+void TTest::CheckLineLost(TLineCom* port) {
+    if (port && port->GetHandle() != 0 && port->LineGone())
+        StationError("tester line " + port->PortName() + " lost (the device went away)");
+}
+
+void TTest::CaughtOutcome(TLineCom* port) {
+    CheckLineLost(port);
+    try {
+        throw;
+    } catch (const TRunCancelled&) {
+        SetOutcome(TOutcome::Cancelled, "cancelled by the operator during the step");
+    } catch (const std::exception& e) {
+        StationError("the step stopped on an error: " + AnsiString::FromQString(EscapeControls(QString::fromUtf8(e.what()))));
+    } catch (...) {
+        StationError("the step stopped on an unexpected error");
+    }
 }
 
 AnsiString TTest::ToAS(int, bool) { return AnsiString(); }
@@ -165,6 +256,8 @@ bool TTest::PaintCurve(TCanvas*, const TRect&, bool) { return true; }
 bool TTest::Read(TLineCom*) {
     FResult = true;
     FIdentification->Clear();
+    ResetOutcome();
+    SetOutcome(TOutcome::Passed, AnsiString());
     return FResult;
 }
 
@@ -474,6 +567,7 @@ void TTest::SetDebugLogFolder(const AnsiString& folder) { DebugFolderOverride() 
 
 void TTest::WriteDebug(const AnsiString& text, const AnsiString& reply, const AnsiString& extra1,
                        const AnsiString& extra2) {
+    lastEntry_ = text + (reply.IsEmpty() ? AnsiString() : " " + Quoted(reply));
     if (!FDebug) return;
     AnsiString entry = StringOfChar('=', 37) + "\r\n" + Typ() + "\r\n" + text;
     if (!reply.IsEmpty()) entry += " - " + reply;
@@ -500,7 +594,10 @@ void TTest::WriteDebug(const AnsiString& text, const AnsiString& reply, const An
 
 bool TTest::AskOperator() {
     if (FKomunikat.IsEmpty() || FTytulKomunikatu.IsEmpty()) return true;
-    return Prompt().MessageBox(FKomunikat, FTytulKomunikatu, mbOKCancel | mbIconInformation | mbSystemModal) == mrOk;
+    if (Prompt().MessageBox(FKomunikat, FTytulKomunikatu, mbOKCancel | mbIconInformation | mbSystemModal) == mrOk)
+        return true;
+    SetOutcome(TOutcome::Cancelled, "the operator did not confirm the message " + Quoted(FTytulKomunikatu));
+    return false;
 }
 
 AnsiString TTest::Send(TLineCom* port, const AnsiString& line) {
@@ -546,6 +643,8 @@ bool TTest::ReleaseChannel(TLineCom* port, int attempts) {
     for (int i = 0; i < attempts; ++i)
         if (tester::Accepted(Ask(port, tester::Release()), tester::RouteOK)) return true;
     WriteDebug("Blad ROK", LastReply, "", "");
+    StationError(NoReplyReason(port, "tester", tester::Release(), Quoted(tester::RouteOK), LastReply) +
+                 (attempts > 1 ? " (" + IntToStr(attempts) + " attempts)" : AnsiString()));
     return false;
 }
 
@@ -562,24 +661,45 @@ void TTest::ReleaseAfterFailure(TLineCom* port) {
 bool TTest::StandardRead(TLineCom* port, const TExchange& how, const std::function<bool(TLineCom*)>& own) {
     FResult = false;
     FIdentification->Clear();
+    ResetOutcome();
     LastReply = AnsiString();
     if (!AskOperator()) return false;
     try {
-        if (!port) throw std::runtime_error("no port");
+        if (!port) throw std::runtime_error("no line to the tester");
         if (how.SelectChannel) SelectChannel(port);
         SendCommandLines(port, how.AwaitCommandReplies);
         if (own && !own(port)) {
             // The step wrote its entry; the instrument's channel must not stay selected.
             if (how.SelectChannel) ReleaseAfterFailure(port);
+            CheckLineLost(port);
+            // A step that did not say otherwise failed on a reply of the station's equipment.
+            if (outcome_ == TOutcome::NotRun)
+                StationError(Typ() + ": " + (lastEntry_.IsEmpty() ? AnsiString("the exchange failed") : lastEntry_));
             return false;
         }
         if (how.Identify) Identify(port);
-        if (how.SelectChannel && !ReleaseChannel(port, how.ReleaseAttempts)) return false;
+        if (how.SelectChannel && !ReleaseChannel(port, how.ReleaseAttempts)) {
+            CheckLineLost(port);
+            return false;
+        }
         Delay(FWait);
+        // A line that went away carried nothing of the exchange, whatever came back.
+        CheckLineLost(port);
+        // A station fault met on the way (a file that did not play, an answer the step went on
+        // without) leaves the unit unjudged, whatever the exchange returned.
+        if (outcome_ == TOutcome::StationError || outcome_ == TOutcome::Cancelled) return false;
         FResult = true;
-        return how.ReturnOK ? OK() : FResult;
+        const bool passed = how.ReturnOK ? OK() : FResult;
+        if (passed) {
+            SetOutcome(TOutcome::Passed, AnsiString());
+        } else {
+            CheckLineLost(port);
+            UnitFailure(VerdictReason());
+        }
+        return passed;
     } catch (...) {
         FResult = false;
+        CaughtOutcome(port);
         AnsiString reply, extra1, extra2;
         if (how.CatchTexts) {
             try {

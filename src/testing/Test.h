@@ -35,6 +35,21 @@ class TIniFileSA;
 class TLineCom;
 class TUnitID;
 
+// How a step's run ended. A failed step is the unit's fault (what it did or measured is wrong);
+// a station error is the station's (the tester or an instrument did not answer or answered out
+// of protocol, the line is gone, a file the step needs is missing, no sound output): the unit was
+// not judged. Read still returns a bool and OK() stays the verdict the Parts give; the outcome
+// and its reason say which of the two a false means.
+enum class TOutcome { NotRun, Passed, Failed, StationError, Cancelled };
+// "NOT RUN", "PASS", "FAIL", "ERROR", "CANCELLED".
+const char* OutcomeName(TOutcome outcome);
+// Which outcome wins when a step meets several: station error > cancelled > failed > passed.
+int OutcomeRank(TOutcome outcome);
+
+// Thrown by a step's Delay when the run it belongs to is cancelled during the wait; the standard
+// exchange ends the step as cancelled.
+struct TRunCancelled {};
+
 // How StandardRead runs the common exchange around a step's own lines.
 struct TExchange {
     // Select the instrument's channel ("#R" + RSNumer) before and release it after, when RSNumer
@@ -191,6 +206,32 @@ public:
     void SetSaveToOracle(bool v) { FSaveToOracle = v; }
     TNotifyEvent OnError;  // kept for hosts; nothing here fires it
 
+    // ---- outcome of the last run -------------------------------------------------------------
+    // NotRun until the step runs (and again after Clear); set on every path of Read.
+    TOutcome Outcome() const { return outcome_; }
+    // One English line saying why the step failed, errored or was cancelled (empty when passed):
+    // the device, the line and what was expected, device text quoted with controls written out.
+    AnsiString Reason() const { return reason_; }
+    // Records an outcome: a graver one replaces the current one with its reason, an equal one only
+    // fills a missing reason, a milder one changes nothing.
+    void SetOutcome(TOutcome outcome, const AnsiString& reason);
+    void StationError(const AnsiString& reason) { SetOutcome(TOutcome::StationError, reason); }
+    void UnitFailure(const AnsiString& reason) { SetOutcome(TOutcome::Failed, reason); }
+    // Forgets the outcome and its reason (the start of a run).
+    void ResetOutcome();
+    // The reason for a line whose reply lacks what was expected: silence, another text, or the
+    // line gone. `device` names who should have answered ("tester", "meter on channel 2");
+    // `expected` is written as given (Quoted(ack) for a text, or words: "a number").
+    static AnsiString NoReplyReason(TLineCom* port, const AnsiString& device, const AnsiString& line,
+                                    const AnsiString& expected, const AnsiString& reply);
+    // Device text as it goes into a reason: quoted, control characters written out.
+    static AnsiString Quoted(const AnsiString& text);
+    // The run's cancel, looked at by Delay (the sequencer binds it for the step it runs).
+    void SetRunCancel(std::function<bool()> cancelled) { runCancel_ = std::move(cancelled); }
+    bool RunCancelled() const { return runCancel_ && runCancel_(); }
+    // The last failure entry the step made (written to the debug log or not), for reasons.
+    AnsiString LastEntry() const { return lastEntry_; }
+
     // ---- type codes ----------------------------------------------------------------------
     AnsiString Typ() const { return Typ(FIdentyfikator); }
     static AnsiString Typ(int code);
@@ -251,6 +292,13 @@ protected:
     bool ReleaseChannel(TLineCom* port, int attempts);
     // After a failure: clear the buffers and send "#R0" once, reply not examined; never throws.
     void ReleaseAfterFailure(TLineCom* port);
+    // Why OK() judged the unit bad: the value against the range ("value 0.5V outside 4.85V..5.15V").
+    AnsiString VerdictReason();
+    // The outcome of an exception caught in Read: cancelled for TRunCancelled, else a station
+    // error naming it (the line gone takes precedence). Call from a catch block only.
+    void CaughtOutcome(TLineCom* port);
+    // A step whose line is gone ends as a station error saying so (after a failure).
+    void CheckLineLost(TLineCom* port);
     // The whole exchange around `own` (the step's own lines, which write their own debug entries
     // and return false on a wrong reply).
     bool StandardRead(TLineCom* port, const TExchange& how, const std::function<bool(TLineCom* port)>& own);
@@ -303,6 +351,10 @@ private:
     // The keys of a section this step's class does not know (a step whose class is not built),
     // written back unchanged after the base keys.
     std::vector<std::pair<AnsiString, AnsiString>> foreignKeys_;
+    TOutcome outcome_ = TOutcome::NotRun;
+    AnsiString reason_;
+    AnsiString lastEntry_;
+    std::function<bool()> runCancel_;
 
     // The base dialog.
     TForm* FEditForm = nullptr;

@@ -11,6 +11,7 @@
 #include "platform/Prompt.h"
 #include "serial/LineCom.h"
 #include "testing/Test.h"
+#include "testing/TesterProtocol.h"
 
 namespace lumora {
 
@@ -115,6 +116,9 @@ bool TTestBox::Clear() {
     FPromptACK = FAutoSaveResults = FAutoPrintResults = FDebug = FSaveToOracle = false;
     FStopOnError = true;
     FOracleTemplateNr = 0;
+    runStarted_ = false;
+    runOutcome_ = TOutcome::NotRun;
+    runReason_ = AnsiString();
     return true;
 }
 
@@ -124,14 +128,37 @@ bool TTestBox::Prepare(TLineCom* port) {
     if (FInStart || running_) return false;
     FStartTicks = GetTickCount();
     if (port) SetPortRS(port);
-    if (!FPortRS || !FFirstStep || FPortRS->GetHandle() == 0) return false;
+    runOutcome_ = TOutcome::NotRun;
+    runReason_ = AnsiString();
+    if (!FPortRS) {
+        SetRunOutcome(TOutcome::StationError, "no line to the tester");
+        return false;
+    }
+    if (!FFirstStep) {
+        SetRunOutcome(TOutcome::StationError, "the project has no steps");
+        return false;
+    }
+    if (FPortRS->GetHandle() == 0) {
+        SetRunOutcome(TOutcome::StationError, "tester line " + FPortRS->PortName() + " is not open");
+        return false;
+    }
     FCancel = false;
+    runStarted_ = true;
     return true;
 }
 
 bool TTestBox::RunStep(TTest* step, int index) {
     if (OnEventBeforeRead) OnEventBeforeRead(this, step, index);
+    // The step's waits end as soon as the run is cancelled.
+    step->SetRunCancel([this] { return FCancel || Application->Terminated(); });
     const bool ok = step->Read(FPortRS);
+    step->SetRunCancel({});
+    // A step class that says nothing of its outcome (a host's own) gets the one its result means.
+    if (step->Outcome() == TOutcome::NotRun)
+        step->SetOutcome(ok ? TOutcome::Passed : TOutcome::Failed,
+                         ok ? AnsiString() : step->LastEntry().IsEmpty() ? AnsiString("the step failed") : step->LastEntry());
+    if (!ok && FPortRS && FPortRS->GetHandle() != 0 && FPortRS->LineGone())
+        step->StationError("tester line " + FPortRS->PortName() + " lost (the device went away)");
     FCycleTime = static_cast<int>(GetTickCount() - FStartTicks);
     if (OnEventAfterRead) OnEventAfterRead(this, step, index, ok);
     if (ok) {
@@ -155,13 +182,22 @@ bool TTestBox::Go(TLineCom* port) {
         t->SetDebug(FDebug);
     }
     FStartTime = Now();
-    if (FPromptSerialNr && FNumerSeryjny.IsEmpty() && !GetPromptSN()) return false;
-    if (FPromptSPR && FSprawdzajacy.IsEmpty() && !GetPromptSPR()) return false;
+    if (FPromptSerialNr && FNumerSeryjny.IsEmpty() && !GetPromptSN()) {
+        SetRunOutcome(TOutcome::Cancelled, "no serial number was given");
+        return false;
+    }
+    if (FPromptSPR && FSprawdzajacy.IsEmpty() && !GetPromptSPR()) {
+        SetRunOutcome(TOutcome::Cancelled, "no inspector was given");
+        return false;
+    }
     // The chain cannot change while the run is in progress, so it is walked rather than counted.
     int i = 0;
     for (TTest* step = FFirstStep; step; step = step->Nastepny()) {
         // A closing application stops the run as Cancel does.
-        if (FCancel || Application->Terminated()) return false;
+        if (FCancel || Application->Terminated()) {
+            SetRunOutcome(TOutcome::Cancelled, "cancelled after step " + IntToStr(i));
+            return false;
+        }
         if (!RunStep(step, ++i)) return false;
     }
     FCycleTime = static_cast<int>(GetTickCount() - FStartTicks);
@@ -192,7 +228,10 @@ bool TTestBox::Next() {
         if (OnEventOnStop) OnEventOnStop(this);
         return false;
     };
-    if (FCancel || Application->Terminated()) return stop();
+    if (FCancel || Application->Terminated()) {
+        SetRunOutcome(TOutcome::Cancelled, "cancelled after step " + IntToStr(FCurrentIndex - 1));
+        return stop();
+    }
     TTest* step = Get(FCurrentIndex);
     if (!step) {
         // The project shrank between two calls: the run is over.
@@ -212,6 +251,103 @@ bool TTestBox::Next() {
         stop();
     }
     return true;
+}
+
+// ---- outcomes -------------------------------------------------------------------------------
+
+void TTestBox::SetRunOutcome(TOutcome outcome, const AnsiString& reason) {
+    if (OutcomeRank(outcome) > OutcomeRank(runOutcome_)) {
+        runOutcome_ = outcome;
+        runReason_ = reason;
+    }
+}
+
+TOutcome TTestBox::RunOutcome() const {
+    TOutcome worst = runOutcome_;
+    bool allRan = FFirstStep != nullptr;
+    for (TTest* t = FFirstStep; t; t = t->Nastepny()) {
+        if (OutcomeRank(t->Outcome()) > OutcomeRank(worst)) worst = t->Outcome();
+        if (t->Outcome() == TOutcome::NotRun) allRan = false;
+    }
+    // Every step passed, but not every step ran: the run has not ended.
+    if (worst == TOutcome::Passed && !allRan) return TOutcome::NotRun;
+    return worst;
+}
+
+AnsiString TTestBox::RunReason() const {
+    const TOutcome outcome = RunOutcome();
+    if (outcome == TOutcome::Passed || outcome == TOutcome::NotRun) return AnsiString();
+    int i = 0;
+    for (TTest* t = FFirstStep; t; t = t->Nastepny()) {
+        ++i;
+        if (t->Outcome() == outcome)
+            return "step " + IntToStr(i) + " " + t->Typ() + ": " + (t->Reason().IsEmpty() ? AnsiString(OutcomeName(outcome)) : t->Reason());
+    }
+    return runReason_;
+}
+
+bool TTestBox::EndsRun(const TTest& step) {
+    return step.Outcome() == TOutcome::StationError || step.Outcome() == TOutcome::Cancelled;
+}
+
+bool TTestBox::ReleaseTester(TLineCom* port, AnsiString& reason, int timeoutMs) {
+    reason = AnsiString();
+    if (!port) {
+        reason = "no line to the tester";
+        return false;
+    }
+    if (port->CharMode()) port->SetCharMode(false);
+    // A line that went away (an adapter re-plugged, the tester restarted) is opened again by
+    // its name; what was open before is closed first.
+    if (port->LineGone()) {
+        port->Close();
+        if (port->Open(port->PortName()) != 1) {
+            reason = "tester line " + port->PortName() + " cannot be opened: " + port->LastErrorText();
+            return false;
+        }
+    }
+    const int timeout = port->TimeOut();
+    port->SetTimeOut(timeoutMs);
+    try {
+        // Back from the programmer, if a run left the line with it; the tester's answer to this
+        // line says nothing.
+        tester::Ask(port, tester::Unlock());
+        const AnsiString reply = tester::Ask(port, tester::Release());
+        if (!tester::Accepted(reply, tester::RouteOK))
+            reason = TTest::NoReplyReason(port, "tester", tester::Release(), TTest::Quoted(tester::RouteOK), reply);
+    } catch (...) {
+        reason = "tester line " + port->PortName() + " failed";
+    }
+    port->SetTimeOut(timeout);
+    return reason.IsEmpty();
+}
+
+bool TTestBox::ReadyForRun(TLineCom* port, int timeoutMs) {
+    if (FInStart || running_) return false;
+    for (TTest* t = FFirstStep; t; t = t->Nastepny()) t->Clear();
+    runOutcome_ = TOutcome::NotRun;
+    runReason_ = AnsiString();
+    runStarted_ = true;
+    if (port) SetPortRS(port);
+    AnsiString reason;
+    if (ReleaseTester(FPortRS, reason, timeoutMs)) return true;
+    SetRunOutcome(TOutcome::StationError, reason);
+    return false;
+}
+
+std::unique_ptr<TDBTestMeasurement> TTestBox::CreateMeasurement(TTest* step) {
+    if (!step) return nullptr;
+    // Before the first run of a loaded project the steps show what the file holds.
+    if (runStarted_ && step->Outcome() == TOutcome::NotRun) {
+        auto m = std::make_unique<TDBTestMeasurement>(nullptr);
+        m->SetValueType(rvtString);
+        m->SetVerdict(TDBTestMeasurement::NotRun);
+        return m;
+    }
+    std::unique_ptr<TDBTestMeasurement> m = step->CreateOracleTest();
+    if (m) m->SetVerdict(step->Outcome() == TOutcome::NotRun ? AnsiString(step->OK() ? "PASS" : "FAIL")
+                                                              : AnsiString(OutcomeName(step->Outcome())));
+    return m;
 }
 
 bool TTestBox::OK() {
@@ -293,7 +429,7 @@ bool TTestBox::CreateOracleTest(TDBTest* record) {
     record->SetDurationInSec(FCycleTime / 1000);
     // Every step contributes, whatever its own SaveToOracle says.
     for (TTest* t = FFirstStep; t; t = t->Nastepny()) {
-        owned.push_back(t->CreateOracleTest());
+        owned.push_back(CreateMeasurement(t));
         record->Measurements().push_back(owned.back().get());
     }
     record->SetResult(OK());

@@ -22,6 +22,7 @@
 #include "platform/Component.h"
 #include "platform/DateTime.h"
 #include "serial/LineCom.h"
+#include "testing/Test.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -95,6 +96,37 @@ public:
     bool OK();
     // Whether a run (whole, or a step of a stepwise one) is executing right now.
     bool Running() const { return running_; }
+
+    // ---- the outcome of the last run -------------------------------------------------------
+    // ERROR when a step met a station error or the run could not start, else CANCELLED when the
+    // operator stopped it, else FAIL when a step failed, else PASS when every step passed;
+    // NotRun before a run and while a stepwise run is unfinished.
+    TOutcome RunOutcome() const;
+    // One line: the first step with the run's outcome ("step 3 DigitalIn (C?) 114: ..."), or why
+    // the run could not start or was stopped.
+    AnsiString RunReason() const;
+    // A host's own finding about the run (the tester silent at the release after it): a graver
+    // outcome replaces the sequencer's.
+    void SetRunOutcome(TOutcome outcome, const AnsiString& reason);
+    // Whether a step's outcome should end the run at once, whatever StopOnError says: the station
+    // cannot judge the unit any more, or the operator stopped.
+    static bool EndsRun(const TTest& step);
+
+    // ---- the tester before and after a run --------------------------------------------------
+    // Gives the tester back its line and its channels: reopens the port by its name when it is
+    // closed or its device went away, sends "#UNLOCK_TESTER" (the programmer's hand-over ends;
+    // the reply is not examined) and "#R0", which the tester must answer "#ROK" within
+    // `timeoutMs`. False with the reason when the line cannot be opened or the tester is silent.
+    static bool ReleaseTester(TLineCom* port, AnsiString& reason, int timeoutMs = ReadyTimeoutMs);
+    // The start of a run: forgets every step's result and the last run's outcome, then
+    // ReleaseTester. False: the run's outcome is a station error with the reason, and no step
+    // should run.
+    bool ReadyForRun(TLineCom* port, int timeoutMs = ReadyTimeoutMs);
+    static constexpr int ReadyTimeoutMs = 500;
+
+    // The record of one step for the result database: the step's own, with the verdict it ended
+    // with; a step that did not run in the last run is recorded with no value and no identity.
+    std::unique_ptr<TDBTestMeasurement> CreateMeasurement(TTest* step);
 
     // ---- operator data ---------------------------------------------------------------------
     bool GetPromptSPR();
@@ -280,6 +312,9 @@ private:
     AnsiString FOracleNrDok, FOracleWersja, FOraclePCBName, FOracleDeviceName, FOracleDescription;
 
     bool running_ = false;  // a step's Read is on the stack
+    bool runStarted_ = false;  // a run started since the project was loaded
+    TOutcome runOutcome_ = TOutcome::NotRun;  // the sequencer's own finding (could not start, stopped)
+    AnsiString runReason_;
     AnsiString lastFileError_;
     // Records made for the database, kept per record they were given to; the list for a record
     // is emptied (its records destroyed) when asked for again, and forgotten with the record.

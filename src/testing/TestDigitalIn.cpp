@@ -35,6 +35,8 @@ bool TTestDigitalIn::Read(TLineCom* port) {
         const int level = reply.ToIntDef(2);
         if (level != 0 && level != 1) {
             WriteDebug("Blad C?", reply, "", "");  // Wynik keeps the last run's level
+            // The tester reports a level of "0" or "1": anything else is out of protocol.
+            StationError(NoReplyReason(p, "tester", tester::DigitalQuery(), "\"0\" or \"1\"", reply));
             return false;
         }
         FWynik = level == 1;

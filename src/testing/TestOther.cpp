@@ -75,6 +75,24 @@ bool TTestOther::Read(TLineCom* port) {
     if (FTemperatura) result = result && temperature;
     if (FReset) result = result && reset;
     SetResult(result);
+    // Nothing here touches the unit: whatever the tester did not answer is the station's.
+    const AnsiString name = port->PortName();
+    const struct {
+        bool Failed;
+        const char* What;
+    } parts[] = {
+        {FReset && !reset, "the tester did not confirm its reset (\"*RST\" without \"End Reset\")"},
+        {FLock == 0 && !unlock, "the tester did not answer \"#UNLOCK_TESTER\""},
+        {FTemperatura && !temperature, "the tester did not answer \"#TEMP?\""},
+        {FWersja && !version, "the tester did not answer \"#WER?\""},
+        {!identified, "the tester did not identify itself (\"*IDN?\")"},
+        {FLock == 1 && !locked, "the tester did not answer \"#L1\""},
+    };
+    for (const auto& part : parts)
+        if (part.Failed) {
+            StationError(AnsiString(part.What) + " on " + name);
+            break;
+        }
     return OK();
 }
 

@@ -42,6 +42,7 @@ bool TTestPulseIn::Read(TLineCom* port) {
         if (number && value == 0 && level.ToIntDef(1) == 1) number = false;
         if (!number) {
             WriteDebug("Blad P?", reply, "", "");
+            StationError(NoReplyReason(p, "tester", tester::PulseQuery(), "a level 0..15", reply));
             return false;
         }
         SetImpuls(value);

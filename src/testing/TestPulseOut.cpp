@@ -35,6 +35,7 @@ bool TTestPulseOut::Read(TLineCom* port) {
             if (tester::Accepted(reply, tester::PulseOK)) return true;
         }
         WriteDebug("Blad POK", reply, "", "");
+        StationError(NoReplyReason(p, "tester", line, Quoted(tester::PulseOK), reply) + " (" + IntToStr(Attempts) + " attempts)");
         return false;
     });
 }

@@ -11,8 +11,11 @@ namespace station {
 
 QByteArray RecordToJson(const TRecordData& r) {
     QJsonArray ms;
-    for (const auto& m : r.Measurements)
-        ms.append(QJsonObject{{"type", m.IsString ? "S" : "F"}, {"value", m.Value}, {"indicator", m.IndicatorId}});
+    for (const auto& m : r.Measurements) {
+        QJsonObject o{{"type", m.IsString ? "S" : "F"}, {"value", m.Value}, {"indicator", m.IndicatorId}};
+        if (!m.Verdict.isEmpty()) o["verdict"] = m.Verdict;
+        ms.append(o);
+    }
     const QJsonObject o{{"run_id", r.RunId},
                         {"template_id", r.TemplateId},
                         {"report_number", r.ReportNumber},
@@ -68,7 +71,13 @@ std::optional<TRecordData> RecordFromJson(const QByteArray& json, QString* error
         if (!v.isObject() || (type != "F" && type != "S") || !m.value("value").isString() ||
             !m.value("indicator").isString())
             return fail("a measurement that is not {type: F|S, value, indicator}");
-        r.Measurements.push_back({type == "S", m.value("value").toString(), m.value("indicator").toString()});
+        // The verdict came later: a record queued by an older version has none.
+        const QJsonValue verdict = m.value("verdict");
+        static const QStringList kVerdicts{"PASS", "FAIL", "NOT RUN", "ERROR", "CANCELLED"};
+        if (!verdict.isUndefined() && !(verdict.isString() && kVerdicts.contains(verdict.toString())))
+            return fail("a measurement verdict that is not PASS, FAIL, NOT RUN, ERROR or CANCELLED");
+        r.Measurements.push_back(
+            {type == "S", m.value("value").toString(), m.value("indicator").toString(), verdict.toString()});
     }
     return r;
 }

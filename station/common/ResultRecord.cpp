@@ -51,12 +51,13 @@ TRecordData RecordOf(TTestBox& box, const QString& runId) {
     r.DurationInSec = box.CycleTime() / 1000;
     r.Result = box.OK();
     for (int i = 1; i <= box.Count(); ++i) {
-        std::unique_ptr<TDBTestMeasurement> m = box.Get(i)->CreateOracleTest();
+        std::unique_ptr<TDBTestMeasurement> m = box.CreateMeasurement(box.Get(i));
         if (!m) continue;
         TMeasurementData d;
         d.IsString = m->ValueType() == rvtString;
         d.Value = (d.IsString ? m->ValueString() : m->ValueFloat()).ToQString();
         d.IndicatorId = m->IndicatorId().ToQString();
+        d.Verdict = m->Verdict().ToQString();
         r.Measurements.push_back(d);
     }
     return r;
@@ -82,7 +83,10 @@ void SaveRecord(const TRecordData& r, TDatabase& db) {
             TDBTestMeasurement& dm = *owned.back();
             dm.SetValueType(m.IsString ? rvtString : rvtFloat);
             dm.SetIndicatorId(A(m.IndicatorId));
-            if (m.IsString)
+            dm.SetVerdict(A(m.Verdict));
+            if (m.Verdict == TDBTestMeasurement::NotRun)
+                ;  // no value: the statement writes none
+            else if (m.IsString)
                 dm.SetValueString(A(m.Value));
             else
                 dm.SetValueFloat(A(m.Value));

@@ -42,9 +42,15 @@ TStepResult StepResult(TTest& step, int index) {
     r.Type = step.Typ().ToQString();
     r.Title = Shown(step.TytulWyswietlany());
     if (r.Title.isEmpty()) r.Title = Shown(step.Description());
-    r.Passed = step.OK();
-    r.Value = ValueOf(step);
+    r.Outcome = step.Outcome();
+    r.Passed = r.Outcome == TOutcome::Passed;
+    r.Reason = step.Reason().ToQString();
     r.Range = step.Zakres().ToQString().trimmed();
+    // A step that did not run, or could not judge the unit, measured nothing: what its fields
+    // hold is a default or an earlier run's.
+    if (r.Outcome == TOutcome::NotRun || r.Outcome == TOutcome::StationError || r.Outcome == TOutcome::Cancelled)
+        return r;
+    r.Value = ValueOf(step);
     // An instrument that did not answer leaves the record empty (or at its file default).
     if (const TUnitID* id = step.Identification()) {
         const QString fid = id->FID().ToQString();
@@ -59,7 +65,7 @@ std::vector<TStepResult> StepResults(TTestBox& box) {
     return all;
 }
 
-TRunSummary Summary(TTestBox& box, bool completed, bool cancelled, int run) {
+TRunSummary Summary(TTestBox& box, int run) {
     TRunSummary s;
     s.Project = box.ProjectName().ToQString();
     s.Serial = box.NumerSeryjny().ToQString();
@@ -67,58 +73,98 @@ TRunSummary Summary(TTestBox& box, bool completed, bool cancelled, int run) {
     s.Acceptor = box.Akceptujacy().ToQString();
     s.Started = ToQDateTime(box.StartTime()).toString(Qt::ISODate);
     s.Steps = box.Count();
-    for (int i = 1; i <= box.Count(); ++i)
-        if (!box.Get(i)->OK()) ++s.FailedSteps;
-    s.Verdict = cancelled ? TVerdict::Cancelled : completed && box.OK() ? TVerdict::Passed : TVerdict::Failed;
+    int lastEnded = 0;
+    for (int i = 1; i <= box.Count(); ++i) {
+        switch (box.Get(i)->Outcome()) {
+            case TOutcome::Passed: ++s.PassedSteps; break;
+            case TOutcome::Failed: ++s.FailedSteps; break;
+            case TOutcome::StationError: ++s.ErrorSteps; break;
+            case TOutcome::Cancelled: break;
+            case TOutcome::NotRun: ++s.NotRunSteps; continue;
+        }
+        lastEnded = i;
+    }
+    s.Verdict = box.RunOutcome();
+    // A run that never got going (nothing ran, no finding) ends as an error of the station.
+    if (s.Verdict == TOutcome::NotRun) s.Verdict = TOutcome::StationError;
+    s.Reason = box.RunReason().ToQString();
+    if (s.Verdict == TOutcome::StationError && s.Reason.isEmpty()) s.Reason = "the run did not start";
+    if (s.Verdict == TOutcome::Cancelled) s.CancelledAfter = lastEnded;
     s.Run = run;
     s.CycleMs = box.CycleTime();
     return s;
 }
 
-const char* VerdictName(TVerdict verdict) {
-    switch (verdict) {
-    case TVerdict::Passed: return "PASS";
-    case TVerdict::Failed: return "FAIL";
-    case TVerdict::Cancelled: return "CANCELLED";
+const char* VerdictName(TOutcome verdict) { return OutcomeName(verdict); }
+
+const char* OutcomeWord(TOutcome outcome) {
+    switch (outcome) {
+        case TOutcome::NotRun: return "not run";
+        case TOutcome::Passed: return "passed";
+        case TOutcome::Failed: return "failed";
+        case TOutcome::StationError: return "station error";
+        case TOutcome::Cancelled: return "cancelled";
     }
-    return "FAIL";
+    return "not run";
+}
+
+bool Recorded(TOutcome verdict) { return verdict == TOutcome::Passed || verdict == TOutcome::Failed; }
+
+QString Counts(const TRunSummary& s) {
+    QStringList parts;
+    if (s.FailedSteps) parts << QString("%1 failed").arg(s.FailedSteps);
+    if (s.ErrorSteps) parts << QString("%1 station error%2").arg(s.ErrorSteps).arg(s.ErrorSteps == 1 ? "" : "s");
+    if (s.NotRunSteps) parts << QString("%1 not run").arg(s.NotRunSteps);
+    return parts.join(", ");
 }
 
 QString StepLine(const TStepResult& s) {
-    QString line = QString("%1  %2  %3  %4").arg(s.Index, 3).arg(s.Passed ? "PASS" : "FAIL").arg(s.Type, s.Title);
+    QString line = QString("%1  %2  %3  %4").arg(s.Index, 3).arg(VerdictName(s.Outcome)).arg(s.Type, s.Title);
     if (!s.Value.isEmpty()) line += "  value: " + s.Value;
     if (!s.Range.isEmpty()) line += "  range: " + s.Range;
     if (!s.Instrument.isEmpty()) line += "  instrument: " + s.Instrument;
+    if (!s.Reason.isEmpty()) line += "  reason: " + s.Reason;
     return line;
 }
 
 QString SummaryLine(const TRunSummary& s) {
-    return QString("%1  %2 of %3 steps failed  cycle %4 s")
-        .arg(VerdictName(s.Verdict))
-        .arg(s.FailedSteps)
-        .arg(s.Steps)
-        .arg(QString::number(s.CycleMs / 1000.0, 'f', 3));
+    QString line = VerdictName(s.Verdict);
+    if (s.Verdict == TOutcome::Cancelled)
+        line += s.CancelledAfter > 0 ? QString(": cancelled after step %1").arg(s.CancelledAfter) : QString(": cancelled before the first step");
+    const QString counts = Counts(s);
+    if (s.Verdict == TOutcome::Passed)
+        line += QString(": %1 steps passed").arg(s.PassedSteps);
+    else if (!counts.isEmpty())
+        line += (s.Verdict == TOutcome::Cancelled ? ", " : ": ") + counts;
+    line += QString("  cycle %1 s").arg(QString::number(s.CycleMs / 1000.0, 'f', 3));
+    if (!s.Reason.isEmpty()) line += "  reason: " + s.Reason;
+    return line;
 }
 
 QJsonObject StepJson(const TStepResult& s) {
-    QJsonObject o{{"index", s.Index},          {"code", s.Code},   {"type", s.Type},
-                  {"title", s.Title},          {"verdict", s.Passed ? "PASS" : "FAIL"}};
+    QJsonObject o{{"index", s.Index}, {"code", s.Code}, {"type", s.Type}, {"title", s.Title},
+                  {"verdict", VerdictName(s.Outcome)}, {"outcome", OutcomeWord(s.Outcome)}};
     // Absent rather than empty: the step has no such thing.
     if (!s.Value.isEmpty()) o["value"] = s.Value;
     if (!s.Range.isEmpty()) o["range"] = s.Range;
     if (!s.Instrument.isEmpty()) o["instrument"] = s.Instrument;
+    if (!s.Reason.isEmpty()) o["reason"] = s.Reason;
     return o;
 }
 
 QJsonObject RunJson(const TRunSummary& s, const std::vector<TStepResult>& steps) {
     QJsonArray list;
     for (const auto& step : steps) list.append(StepJson(step));
-    return QJsonObject{{"project", s.Project},     {"serial", s.Serial},
-                       {"inspector", s.Inspector}, {"acceptor", s.Acceptor},
-                       {"started", s.Started},     {"run", s.Run},
-                       {"verdict", VerdictName(s.Verdict)},
-                       {"failed", s.FailedSteps},  {"cycle_ms", s.CycleMs},
-                       {"steps", list}};
+    QJsonObject o{{"project", s.Project},     {"serial", s.Serial},
+                  {"inspector", s.Inspector}, {"acceptor", s.Acceptor},
+                  {"started", s.Started},     {"run", s.Run},
+                  {"verdict", VerdictName(s.Verdict)},
+                  {"outcome", OutcomeWord(s.Verdict)},
+                  {"failed", s.FailedSteps},  {"errors", s.ErrorSteps},
+                  {"not_run", s.NotRunSteps}, {"cycle_ms", s.CycleMs},
+                  {"steps", list}};
+    if (!s.Reason.isEmpty()) o["reason"] = s.Reason;
+    return o;
 }
 
 }  // namespace station

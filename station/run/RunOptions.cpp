@@ -9,7 +9,9 @@ const char* const kRunUsage =
     "\n"
     "Runs a test project (.kvt) or template (.tkvt) on the tester and prints one line per step\n"
     "(index, verdict, type, title, value and range where the step has them, the instrument's\n"
-    "identity) and a summary line.\n"
+    "identity, and why a step failed) and a summary line. Before each run the tester's line is\n"
+    "opened again if it went away and the tester must answer; a run the station could not judge\n"
+    "(the tester, an instrument or a file it needs failed) ends ERROR and is not saved.\n"
     "\n"
     "  --port P          the tester's line: COM1..COM256 (default COM1) or a device path;\n"
     "                    COMn is $LUMORA_COMn, else the line \"COMn=PATH\" of\n"
@@ -33,15 +35,23 @@ const char* const kRunUsage =
     "                    (English/, Deutsch/, ...; default: beside the program)\n"
     "  --repeat N        run N times (soak runs); each run's lines are printed and, with --db,\n"
     "                    its record saved\n"
+    "  --debug-log DIR   the steps write their debug entries into DIR/Debug.log\n"
     "  -h, --help        this text\n"
     "  -v, --version     the program's version\n"
     "\n"
-    "Ctrl-C (SIGINT) cancels: the step in progress finishes its exchange, no further step\n"
-    "runs, and nothing of the cancelled run is saved.\n"
+    "Ctrl-C (SIGINT) or SIGTERM cancels: a step's wait ends at once, the line in progress is\n"
+    "answered or times out, no further step runs, the tester is released, and nothing of the\n"
+    "cancelled run is saved.\n"
     "\n"
-    "exit codes: 0 every run passed; 1 a run failed; 2 set-up error (options, project, port,\n"
-    "prompts); 3 database error (the record was not saved; nothing of it is in the database);\n"
-    "4 report error (PDF, JSON or results file); 130 cancelled.\n";
+    "exit codes:\n"
+    "  0    every run passed\n"
+    "  1    a run failed: the unit is bad\n"
+    "  2    set-up error (options, project, port, prompts); nothing was tested\n"
+    "  3    database error (the record was not saved; nothing of it is in the database)\n"
+    "  4    report error (PDF, JSON or results file)\n"
+    "  5    station error: the tester, an instrument or a file a step needs failed, so the\n"
+    "       unit was not judged; nothing of that run is saved\n"
+    "  130  cancelled\n";
 
 std::optional<TRunOptions> ReadRunOptions(const QStringList& args, QString& error) {
     TRunOptions o;
@@ -61,6 +71,7 @@ std::optional<TRunOptions> ReadRunOptions(const QStringList& args, QString& erro
                               {"--db", &o.Db, nullptr},            {"--pdf", &o.Pdf, nullptr},
                               {"--json", &o.Json, nullptr},        {"--results", &o.Results, nullptr},
                               {"--voices", &o.Voices, nullptr},
+                              {"--debug-log", &o.DebugLog, nullptr},
                               {"--repeat", nullptr, nullptr}};
     QString repeat;
     bool projectSeen = false, onlyArguments = false;
@@ -121,7 +132,7 @@ std::optional<TRunOptions> ReadRunOptions(const QStringList& args, QString& erro
     }
     if (!projectSeen) return fail("no project given");
     if (o.Port.isEmpty()) return fail("--port needs a port name");
-    for (const QString* file : {&o.Db, &o.Pdf, &o.Json, &o.Results, &o.Voices})
+    for (const QString* file : {&o.Db, &o.Pdf, &o.Json, &o.Results, &o.Voices, &o.DebugLog})
         if (file->isNull() == false && file->isEmpty()) return fail("an empty file or URL after an option");
     if (UrlHasPassword(o.Db))
         return fail("the database URL holds a password, which the process list would show: give it through "

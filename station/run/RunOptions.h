@@ -17,6 +17,7 @@ struct TRunOptions {
     bool Confirm = false;  // operator messages are confirmed without a terminal
     QString Db, Pdf, Json, Results;
     QString Voices;  // the folder holding the voice-dial step's language folders
+    QString DebugLog;  // the folder of the steps' debug log; empty: no debug log
     int Repeat = 1;
 };
 

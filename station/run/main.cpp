@@ -1,6 +1,7 @@
 // lumora-run: runs a test project on the tester without a window. See kRunUsage (RunOptions.cpp)
 // for the options and the exit codes.
 #include <QGuiApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -32,7 +33,7 @@ using namespace station;
 
 namespace {
 
-enum TExit { kPassed = 0, kFailed = 1, kSetUp = 2, kDatabase = 3, kReport = 4, kCancelled = 130 };
+enum TExit { kPassed = 0, kFailed = 1, kSetUp = 2, kDatabase = 3, kReport = 4, kStationError = 5, kCancelled = 130 };
 
 void Out(const QString& line) {
     std::fputs((line + "\n").toUtf8().constData(), stdout);
@@ -44,19 +45,22 @@ void Err(const QString& line) {
 }
 AnsiString A(const QString& s) { return AnsiString::FromQString(s); }
 
-// SIGINT: the handler only notes it and wakes the event loop through a pipe; the run stops
-// before its next step. A second SIGINT ends the program at once.
+// SIGINT and SIGTERM: the handler only notes it and wakes the event loop through a pipe, where
+// the run is cancelled (a step's wait ends at once). A second signal ends the program at once.
 int gSignalPipe[2] = {-1, -1};
-void OnSigint(int) {
+void OnInterrupt(int signal) {
     gInterrupted = 1;
     const char c = 'i';
     [[maybe_unused]] const ssize_t n = ::write(gSignalPipe[1], &c, 1);
-    std::signal(SIGINT, SIG_DFL);
+    std::signal(signal, SIG_DFL);
 }
 
 class TRunner {
 public:
     TRunner(const TRunOptions& options, TTerminalPrompt& prompt) : o_(options), prompt_(prompt) {}
+
+    // Ctrl-C: the run stops within its current line; the sequencer sees it at once.
+    void Interrupt() { box_.SetCancel(true); }
 
     int Exec() {
         if (const int rc = SetUp(); rc != kPassed) return rc;
@@ -73,10 +77,11 @@ public:
                 rc = r;
                 break;
             }
-            if (r == kFailed) rc = kFailed;
+            // A station error outranks a failed unit in the series' exit code.
+            if (r == kStationError || (r == kFailed && rc == kPassed)) rc = r;
         }
         // What the runs produced is written also when the series stopped on an error.
-        const int reports = WriteReports(runs, rc != kCancelled && rc != kSetUp);
+        const int reports = WriteReports(runs, rc != kCancelled && rc != kSetUp && lastRecorded_);
         if (rc == kPassed || rc == kFailed) return reports != kPassed ? reports : rc;
         return rc;
     }
@@ -127,15 +132,20 @@ private:
 
         box_.OnEventAfterRead = [this](TObject*, TTest* step, int index, bool) {
             Out(StepLine(StepResult(*step, index)));
-            reached_ = index;
             // A SIGINT that came during the step stops the run before the next one starts.
             Application->ProcessMessages();
             if (gInterrupted) box_.SetCancel(true);
+            // A run that can no longer judge the unit (or that the operator stopped) ends here:
+            // it saves nothing, and the rest would only keep the unit powered.
+            if (TTestBox::EndsRun(*step)) box_.SetCancel(true);
         };
-        box_.OnEventAfterErrorRead = [this](TObject*, TTest*, bool& cancel, int) {
-            cancel = !o_.KeepGoing;
-            stopped_ = cancel;
-        };
+        box_.OnEventAfterErrorRead = [this](TObject*, TTest*, bool& cancel, int) { cancel = !o_.KeepGoing; };
+        if (!o_.DebugLog.isEmpty()) {
+            if (!QDir().mkpath(o_.DebugLog) || !QFileInfo(o_.DebugLog).isWritable())
+                return Err(o_.DebugLog + ": the debug log's folder cannot be written"), kSetUp;
+            TTest::SetDebugLogFolder(A(QFileInfo(o_.DebugLog).absoluteFilePath()));
+            box_.SetDebug(true);
+        }
 
         if (port_.Open(A(o_.Port)) != 1) {
             const std::string path = ComPortPath(A(o_.Port));
@@ -176,37 +186,44 @@ private:
     }
 
     int RunOnce(int run, QJsonArray& runs) {
-        reached_ = 0;
-        stopped_ = false;
+        lastRecorded_ = false;
         if (o_.Repeat > 1) Out(QString("run %1 of %2").arg(run).arg(o_.Repeat));
-        const bool completed = box_.Go(&port_);
-        Application->ProcessMessages();
-        const bool cancelled = gInterrupted != 0;
-        if (!completed && !cancelled && !stopped_ && reached_ < box_.Count()) {
-            // Not stopped by a failure nor by Ctrl-C: the run could not start or go on.
-            if (prompt_.Refusal().isEmpty()) Err("the run could not start: the tester line is not open");
-            return kSetUp;
+        // The tester must be there, with its line back from the programmer and no channel routed,
+        // before a unit is tested: a silent tester is the station's fault, not the unit's.
+        if (box_.ReadyForRun(&port_) && !gInterrupted) {
+            box_.Go(&port_);
+            Application->ProcessMessages();
         }
-        if (!prompt_.Refusal().isEmpty() && !cancelled) return kSetUp;
+        if (!prompt_.Refusal().isEmpty() && !gInterrupted) return kSetUp;
+        TOutcome outcome = box_.RunOutcome();
+        if (gInterrupted && outcome != TOutcome::StationError) box_.SetRunOutcome(TOutcome::Cancelled, "cancelled by the operator");
+        outcome = box_.RunOutcome();
+        // After anything but a clean pass the tester is given back: no channel left routed, the
+        // programmer's hand-over ended. A tester that does not answer then could not have judged
+        // the unit either.
+        if (outcome != TOutcome::Passed && outcome != TOutcome::StationError) {
+            AnsiString why;
+            if (!TTestBox::ReleaseTester(&port_, why)) {
+                if (outcome == TOutcome::Failed) box_.SetRunOutcome(TOutcome::StationError, "after the run: " + why);
+                else Err("the tester was not released: " + why.ToQString());
+            }
+        } else if (outcome == TOutcome::StationError) {
+            AnsiString why;
+            TTestBox::ReleaseTester(&port_, why);
+        }
         std::vector<TStepResult> steps = StepResults(box_);
-        const TRunSummary summary = Summary(box_, completed, cancelled, run);
+        const TRunSummary summary = Summary(box_, run);
         Out(SummaryLine(summary));
-        QJsonObject json = RunJson(summary, steps);
-        // Steps a stopped run did not reach have no verdict of their own.
-        QJsonArray list = json["steps"].toArray();
-        for (int i = reached_; i < list.size(); ++i) {
-            QJsonObject s = list[i].toObject();
-            s["verdict"] = "SKIPPED";
-            s.remove("value");
-            s.remove("instrument");
-            list[i] = s;
-        }
-        json["steps"] = list;
-        runs.append(json);
-        if (cancelled) {
+        runs.append(RunJson(summary, steps));
+        if (summary.Verdict == TOutcome::Cancelled) {
             Err("cancelled: nothing of this run is saved");
             return kCancelled;
         }
+        if (summary.Verdict == TOutcome::StationError) {
+            Err("station error: the unit was not judged and nothing of this run is saved: " + summary.Reason);
+            return kStationError;
+        }
+        lastRecorded_ = true;
         if (!o_.Db.isEmpty()) {
             try {
                 SaveRecord(RecordOf(box_, NewRunId()), db_);
@@ -216,7 +233,7 @@ private:
                 return kDatabase;
             }
         }
-        return summary.Verdict == TVerdict::Passed ? kPassed : kFailed;
+        return summary.Verdict == TOutcome::Passed ? kPassed : kFailed;
     }
 
     int WriteReports(const QJsonArray& runs, bool lastRunStands) {
@@ -253,8 +270,7 @@ private:
     TTestBox box_;
     TLineCom port_;
     TDatabase db_;
-    int reached_ = 0;
-    bool stopped_ = false;
+    bool lastRecorded_ = false;  // the last run judged the unit (its report and results stand)
 };
 
 }  // namespace
@@ -293,22 +309,24 @@ int main(int argc, char** argv) {
         return kSetUp;
     }
     struct sigaction sa {};
-    sa.sa_handler = OnSigint;
+    sa.sa_handler = OnInterrupt;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;  // no SA_RESTART: a question on the terminal ends at Ctrl-C
     sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
 
     int rc = kPassed;
     {
         TRunner runner(*options, terminal);
         // The interrupt reaches the sequencer from the event loop that every wait of a run keeps.
         QSocketNotifier notifier(gSignalPipe[0], QSocketNotifier::Read);
-        QObject::connect(&notifier, &QSocketNotifier::activated, [&notifier] {
+        QObject::connect(&notifier, &QSocketNotifier::activated, [&notifier, &runner] {
             char buf[16];
             while (::read(gSignalPipe[0], buf, sizeof buf) > 0) {
             }
             notifier.setEnabled(false);
-            std::fputs("lumora-run: interrupted: stopping after the step in progress\n", stderr);
+            std::fputs("lumora-run: interrupted: stopping the run and releasing the tester\n", stderr);
+            runner.Interrupt();
         });
         rc = runner.Exec();
     }

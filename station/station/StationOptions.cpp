@@ -5,19 +5,21 @@
 namespace station {
 
 const char* const kStationUsage =
-    "usage: lumora-station [PROJECT] [--port P] [--db URL]\n"
+    "usage: lumora-station [PROJECT] [--port P] [--db URL] [--debug-log DIR]\n"
     "\n"
     "The operator's test station: scan a unit's serial number, the project runs on the tester,\n"
     "the verdict shows, the record goes to the result database. Records wait in a local queue\n"
     "(station-queue.db in the configuration folder) while the database cannot be reached.\n"
     "\n"
     "Settings come from the section [Station] of settings.ini in $LUMORA_CONFIG_DIR (else\n"
-    "~/.config/lumora): Project, Port (default COM1), Database, RetrySeconds (default 10).\n"
+    "~/.config/lumora): Project, Port (default COM1), Database, RetrySeconds (default 10),\n"
+    "DebugLog (a folder).\n"
     "The options override them for this run:\n"
     "  PROJECT     the project (.kvt) or template (.tkvt) to open\n"
     "  --port P    the tester's line: COM1..COM256 or a device path\n"
     "  --db URL    the result database: sqlite:PATH, postgresql://user@host:port/db, odbc:DSN=...;\n"
     "              no password in the URL (PGPASSWORD, ~/.pgpass or the DSN give it)\n"
+    "  --debug-log DIR  the steps write their debug entries into DIR/Debug.log\n"
     "  -h, --help  this text\n";
 
 std::optional<TStationOptions> ReadStationOptions(const QStringList& args, QString& error) {
@@ -38,6 +40,8 @@ std::optional<TStationOptions> ReadStationOptions(const QStringList& args, QStri
             target = &o.Port;
         else if (arg == "--db")
             target = &o.Database;
+        else if (arg == "--debug-log")
+            target = &o.DebugLog;
         if (target) {
             if (!inlineValue && i + 1 >= args.size()) {
                 error = arg + " needs a value";

@@ -1,5 +1,6 @@
 #pragma once
-// lumora-station's command line: [PROJECT] [--port P] [--db URL] over the settings file.
+// lumora-station's command line: [PROJECT] [--port P] [--db URL] [--debug-log DIR] over the
+// settings file.
 
 #include <QString>
 #include <QStringList>
@@ -9,7 +10,7 @@ namespace station {
 
 struct TStationOptions {
     bool Help = false;
-    std::optional<QString> Project, Port, Database;
+    std::optional<QString> Project, Port, Database, DebugLog;
 };
 
 // Nothing, with the reason in `error`, for an unknown option, a missing value, a second project

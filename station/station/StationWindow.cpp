@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QFileInfo>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,7 +19,23 @@ namespace station {
 
 namespace {
 AnsiString A(const QString& s) { return AnsiString::FromQString(s); }
-enum TColumn { cIndex, cType, cTitle, cState, cValue, cRange, cInstrument, cColumns };
+enum TColumn { cIndex, cType, cTitle, cState, cValue, cRange, cInstrument, cReason, cColumns };
+
+// How a step's outcome shows in its row.
+struct TShownOutcome {
+    const char* Text;
+    const char* Colour;
+};
+TShownOutcome Shown(TOutcome outcome) {
+    switch (outcome) {
+        case TOutcome::Passed: return {"PASS", "#b6f2b6"};
+        case TOutcome::Failed: return {"FAIL", "#ffb3b3"};
+        case TOutcome::StationError: return {"BŁĄD", "#ffd27f"};
+        case TOutcome::Cancelled: return {"PRZERWANY", "#d0d0d0"};
+        case TOutcome::NotRun: break;
+    }
+    return {"nie wykonany", "#eeeeee"};
+}
 }  // namespace
 
 TStationWindow::TStationWindow(const TStationSettings& settings, TResultQueue& queue, TResultSender& sender)
@@ -51,7 +68,7 @@ TStationWindow::TStationWindow(const TStationSettings& settings, TResultQueue& q
     layout->addLayout(scan);
 
     steps_ = new QTableWidget(0, cColumns, central);
-    steps_->setHorizontalHeaderLabels({"Nr", "Typ", "Opis", "Wynik", "Wartość", "Zakres", "Przyrząd"});
+    steps_->setHorizontalHeaderLabels({"Nr", "Typ", "Opis", "Wynik", "Wartość", "Zakres", "Przyrząd", "Przyczyna"});
     steps_->verticalHeader()->hide();
     steps_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     steps_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -70,6 +87,14 @@ TStationWindow::TStationWindow(const TStationSettings& settings, TResultQueue& q
     verdict_->setFont(huge);
     verdict_->setAutoFillBackground(true);
     layout->addWidget(verdict_);
+    // Why the run did not pass, in words the operator can act on.
+    reason_ = new QLabel(central);
+    reason_->setAlignment(Qt::AlignCenter);
+    reason_->setWordWrap(true);
+    QFont reasonFont = reason_->font();
+    reasonFont.setPointSize(reasonFont.pointSize() + 4);
+    reason_->setFont(reasonFont);
+    layout->addWidget(reason_);
 
     auto* buttons = new QHBoxLayout;
     cancel_ = new QPushButton("Przerwij", central);
@@ -96,10 +121,15 @@ TStationWindow::TStationWindow(const TStationSettings& settings, TResultQueue& q
         ok = !scanned_.isEmpty();
     };
     box_.OnEventBeforeRead = [this](TObject*, TTest*, int index) { ShowStep(index, "..."); };
-    box_.OnEventAfterRead = [this](TObject*, TTest*, int index, bool) {
-        reached_ = index;
+    box_.OnEventAfterRead = [this](TObject*, TTest* step, int index, bool) {
         ShowStep(index, QString());
+        // The station can no longer judge the unit, or the operator stopped: the run ends here.
+        if (TTestBox::EndsRun(*step)) box_.SetCancel(true);
     };
+    if (!settings_.DebugLog.isEmpty()) {
+        TTest::SetDebugLogFolder(A(QFileInfo(settings_.DebugLog).absoluteFilePath()));
+        box_.SetDebug(true);
+    }
     // Called only when the project stops on errors: the run stops.
     box_.OnEventAfterErrorRead = [](TObject*, TTest*, bool& cancel, int) { cancel = true; };
 
@@ -157,7 +187,7 @@ void TStationWindow::ShowProject() {
     steps_->setRowCount(box_.Count());
     for (int i = 1; i <= box_.Count(); ++i) {
         const TStepResult r = StepResult(*box_.Get(i), i);
-        const QStringList cells{QString::number(i), r.Type, r.Title, QString(), QString(), r.Range, QString()};
+        const QStringList cells{QString::number(i), r.Type, r.Title, QString(), QString(), r.Range, QString(), QString()};
         for (int c = 0; c < cColumns; ++c) steps_->setItem(i - 1, c, new QTableWidgetItem(cells[c]));
     }
     ShowVerdict(QString(), QString());
@@ -174,15 +204,20 @@ void TStationWindow::ShowStep(int index, const QString& state) {
         return;
     }
     const TStepResult r = StepResult(*step, index);
-    steps_->item(row, cState)->setText(r.Passed ? "PASS" : "FAIL");
-    steps_->item(row, cState)->setBackground(QColor(r.Passed ? "#b6f2b6" : "#ffb3b3"));
+    const TShownOutcome shown = Shown(r.Outcome);
+    steps_->item(row, cState)->setText(QString::fromUtf8(shown.Text));
+    steps_->item(row, cState)->setBackground(QColor(shown.Colour));
+    steps_->item(row, cState)->setToolTip(r.Reason);
     steps_->item(row, cValue)->setText(r.Value);
     steps_->item(row, cRange)->setText(r.Range);
     steps_->item(row, cInstrument)->setText(r.Instrument);
+    steps_->item(row, cReason)->setText(r.Reason);
+    steps_->item(row, cReason)->setToolTip(r.Reason);
 }
 
-void TStationWindow::ShowVerdict(const QString& text, const QString& colour) {
+void TStationWindow::ShowVerdict(const QString& text, const QString& colour, const QString& reason) {
     verdict_->setText(text);
+    reason_->setText(reason);
     QPalette p = verdict_->palette();
     p.setColor(QPalette::Window, colour.isEmpty() ? palette().color(QPalette::Window) : QColor(colour));
     verdict_->setPalette(p);
@@ -222,22 +257,35 @@ void TStationWindow::StartRun() {
         return;
     }
     box_.SetNumerSeryjny(A(scanned_));
-    reached_ = 0;
     ShowProject();
     ShowVerdict("TEST", "#fff3b0");
     SetBusy(true);
-    const bool completed = box_.Go(&port_);
-    const bool cancelled = box_.Cancel();
-    SetBusy(false);
-    if (cancelled) {
-        ShowVerdict("PRZERWANY", "#d0d0d0");
-    } else if (completed && box_.OK()) {
-        ShowVerdict("PASS", "#30c030");
-    } else {
-        ShowVerdict("FAIL", "#e03030");
+    // The tester's line is opened again when it went away (an adapter re-plugged, the tester
+    // restarted), and the tester must answer before the unit is tested.
+    if (box_.ReadyForRun(&port_)) box_.Go(&port_);
+    TOutcome outcome = box_.RunOutcome();
+    // After anything but a clean pass the tester is given back (no channel routed, unlocked); a
+    // tester silent then could not have judged the unit either.
+    if (outcome != TOutcome::Passed) {
+        AnsiString why;
+        if (!TTestBox::ReleaseTester(&port_, why) && outcome == TOutcome::Failed)
+            box_.SetRunOutcome(TOutcome::StationError, "after the run: " + why);
+        outcome = box_.RunOutcome();
     }
-    // A run that tested the unit is recorded, passed or failed; a cancelled one is no result.
-    if (!cancelled && reached_ > 0) {
+    SetBusy(false);
+    const QString reason = box_.RunReason().ToQString();
+    switch (outcome) {
+        case TOutcome::Passed: ShowVerdict("PASS", "#30c030"); break;
+        case TOutcome::Failed: ShowVerdict("FAIL", "#e03030", reason); break;
+        case TOutcome::Cancelled: ShowVerdict("PRZERWANY", "#d0d0d0", reason); break;
+        case TOutcome::StationError:
+        case TOutcome::NotRun:
+            ShowVerdict("BŁĄD", "#ffa500",
+                        (reason.isEmpty() ? QString("the run did not start") : reason) + "\nNic nie zapisano; sprawdź tester i przetestuj ponownie.");
+            break;
+    }
+    // Only a run that judged the unit, passed or failed, is recorded.
+    if (Recorded(outcome)) {
         QString error;
         if (!queue_.Enqueue(RecordOf(box_, NewRunId()), error))
             Error("Wynik testu nie został zapisany w kolejce: " + error);

@@ -22,6 +22,7 @@ struct TStationSettings {
     QString Port = "COM1";
     QString Database;      // empty: records only wait in the queue
     int RetryMs = 10000;   // pause before the database is tried again
+    QString DebugLog;      // the steps' debug log folder; empty: none
 };
 
 class TStationWindow : public QMainWindow {
@@ -39,6 +40,8 @@ public:
     QLineEdit* SerialField() const { return serial_; }
     QTableWidget* Steps() const { return steps_; }
     QLabel* Verdict() const { return verdict_; }
+    // Why the last run did not pass, under the verdict.
+    QLabel* VerdictReason() const { return reason_; }
     QLabel* QueueState() const { return queueState_; }
     QPushButton* CancelButton() const { return cancel_; }
     lumora::TTestBox& Box() { return box_; }
@@ -50,7 +53,7 @@ protected:
 private:
     void ShowProject();
     void ShowStep(int index, const QString& state);
-    void ShowVerdict(const QString& text, const QString& colour);
+    void ShowVerdict(const QString& text, const QString& colour, const QString& reason = QString());
     void ShowQueue();
     void SetBusy(bool busy);
     void Error(const QString& text);
@@ -64,10 +67,10 @@ private:
     QLineEdit* serial_ = nullptr;
     QTableWidget* steps_ = nullptr;
     QLabel* verdict_ = nullptr;
+    QLabel* reason_ = nullptr;
     QLabel* queueState_ = nullptr;
     QPushButton *open_ = nullptr, *cancel_ = nullptr, *preview_ = nullptr, *print_ = nullptr;
     QString scanned_;
-    int reached_ = 0;  // the last step of the run that has ended
     bool closeAfterRun_ = false;
 };
 

@@ -1,6 +1,7 @@
 // lumora-station: the operator's test station. See kStationUsage (StationOptions.cpp).
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <cstdio>
 #include <lumora/platform/Palette.h>
 #include <lumora/platform/Prompt.h>
@@ -44,6 +45,11 @@ int main(int argc, char** argv) {
     if (options->Project) settings.Project = *options->Project;
     if (options->Port) settings.Port = *options->Port;
     if (options->Database) settings.Database = *options->Database;
+    settings.DebugLog = options->DebugLog ? *options->DebugLog : stored.ReadString("DebugLog", "").ToQString();
+    if (!settings.DebugLog.isEmpty() && (!QDir().mkpath(settings.DebugLog) || !QFileInfo(settings.DebugLog).isWritable())) {
+        std::fprintf(stderr, "lumora-station: %s: the debug log's folder cannot be written\n", settings.DebugLog.toUtf8().constData());
+        return 2;
+    }
     if (UrlHasPassword(settings.Database)) {
         std::fprintf(stderr, "lumora-station: the Database setting holds a password: give it through PGPASSWORD, "
                              "~/.pgpass or the ODBC data source instead\n");

@@ -150,7 +150,7 @@ TEST_F(TesterRun, AWellWiredUnitPassesWithEveryOutput) {
     int identified = 0;
     for (const auto& l : lines) identified += Contains(l, "instrument: SIMTRON, M45, 123456, 1.7");
     EXPECT_GE(identified, 1) << run.out;
-    EXPECT_TRUE(Contains(lines[14], "PASS  0 of 14 steps failed  cycle ")) << lines[14];
+    EXPECT_TRUE(Contains(lines[14], "PASS: 14 steps passed  cycle ")) << lines[14];
 
     // JSON: valid against the schema, the same steps.
     EXPECT_EQ(SchemaErrors(File("run.json"), LUMORA_RUN_SCHEMA), "");
@@ -208,7 +208,7 @@ TEST_F(TesterRun, ABadUnitFailsItsInputStepsAndTheRunGoesOnAsTheProjectSays) {
     EXPECT_TRUE(Contains(lines[11], "value: Wynik=0  range: Wynik=1")) << lines[11];
     EXPECT_TRUE(Contains(lines[13], " 14  FAIL  PulseIn (P?) 121")) << lines[13];
     EXPECT_TRUE(Contains(lines[13], "value: Wynik=7")) << lines[13];
-    EXPECT_TRUE(Contains(lines[14], "FAIL  2 of 14 steps failed")) << lines[14];
+    EXPECT_TRUE(Contains(lines[14], "FAIL: 2 failed  cycle ")) << lines[14];
     EXPECT_EQ(SchemaErrors(File("run.json"), LUMORA_RUN_SCHEMA), "");
     EXPECT_EQ(ReadJson(File("run.json"))["runs"].toArray()[0].toObject()["failed"].toInt(), 2);
     // A failed unit is recorded as failed.
@@ -236,7 +236,8 @@ TEST_F(TesterRun, AProjectThatStopsOnErrorsStopsUnlessToldToKeepGoing) {
         const QJsonArray steps = ReadJson(File("run.json"))["runs"].toArray()[0].toObject()["steps"].toArray();
         ASSERT_EQ(steps.size(), 14);
         // Steps a stopped run did not reach say so.
-        EXPECT_EQ(steps[12].toObject()["verdict"].toString(), c.keepGoing ? "PASS" : "SKIPPED");
+        EXPECT_EQ(steps[12].toObject()["verdict"].toString(), c.keepGoing ? "PASS" : "NOT RUN");
+        if (!c.keepGoing) EXPECT_FALSE(steps[12].toObject().contains("value"));
     }
 }
 
@@ -432,7 +433,7 @@ TEST(TerminalRunTest, OnATerminalTheRunAsksForWhatIsMissingAndForTheOperatorsCon
         const char* confirm;
         int exit;
         const char* thirdStep;
-    } cases[] = {{"confirmed", "\n", 0, "  3  PASS"}, {"refused", "n\n", 1, "  3  FAIL"}};
+    } cases[] = {{"confirmed", "\n", 0, "  3  PASS"}, {"refused: the operator stopped the run", "n\n", 130, "  3  CANCELLED"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         lumora::sim::TPty terminal;

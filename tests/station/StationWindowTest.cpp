@@ -167,12 +167,13 @@ TEST_F(StationTest, TheOperatorsMessagesAndQuestionsComeAsDialogs) {
     EXPECT_EQ(prompt->History()[1].text, "Podlacz zasilanie");
     EXPECT_EQ(SqliteValue(Db(), "SELECT inspector_id FROM tests"), "Kowalski");
 
-    // The next unit: the operator declines the message, the step fails.
+    // The next unit: the operator declines the message, which stops the run; nothing is recorded.
     prompt->ClearHistory();
     prompt->QueueMessageAnswer(mrCancel);
     Scan(window, "SN-108");
-    EXPECT_EQ(window.Verdict()->text(), "FAIL");
-    EXPECT_EQ(window.Steps()->item(2, 3)->text(), "FAIL");
+    EXPECT_EQ(window.Verdict()->text(), "PRZERWANY");
+    EXPECT_EQ(window.Steps()->item(2, 3)->text(), "PRZERWANY");
+    EXPECT_EQ(SqliteValue(Db(), "SELECT count(*) FROM tests"), "1");
 }
 
 TEST_F(StationTest, CancelStopsTheRunAndRecordsNothing) {

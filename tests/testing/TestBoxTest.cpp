@@ -180,13 +180,20 @@ TEST_F(SequencerTest, StepwiseRun) {
     EXPECT_FALSE(box.InStart());
 }
 
-TEST_F(SequencerTest, CancelFromAHandlerDuringAStep) {
+TEST_F(SequencerTest, CancelFromAHandlerEndsTheStepsWaitAndTheRun) {
     Project(3);
-    Probe(2)->SetWait(200);
+    Probe(2)->SetWait(60000);
     Probe(2)->SleepDelays = true;
     QTimer::singleShot(50, [this] { box.SetCancel(true); });
+    const auto t0 = TickCount64();
     EXPECT_FALSE(box.Go(&port));
-    EXPECT_EQ(events.back(), "passed 2");  // the step under way ends; the next never starts
+    // The minute's wait ends with the cancel (a bound only a wait that ignored it can reach).
+    EXPECT_LT(TickCount64() - t0, 30000);
+    EXPECT_EQ(events.back(), "after 2 failed");
+    EXPECT_EQ(Probe(1)->Outcome(), TOutcome::Passed);
+    EXPECT_EQ(Probe(2)->Outcome(), TOutcome::Cancelled);
+    EXPECT_EQ(Probe(3)->Outcome(), TOutcome::NotRun);  // the next step never starts
+    EXPECT_EQ(box.RunOutcome(), TOutcome::Cancelled);
     EXPECT_EQ(Sent(), "#C?|*IDN?|#C?|*IDN?|");
 }
 

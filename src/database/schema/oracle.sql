@@ -45,5 +45,6 @@ CREATE TABLE test_measurements (
   value_float           NUMBER,
   value_string          VARCHAR2(100 CHAR),
   indicator_id          VARCHAR2(100 CHAR),
+  verdict               VARCHAR2(9 CHAR)    CHECK (verdict IN ('PASS', 'FAIL', 'NOT RUN', 'ERROR', 'CANCELLED')),
   PRIMARY KEY (test_id, measurement_no)
 );

@@ -46,5 +46,9 @@ CREATE TABLE IF NOT EXISTS test_measurements (
   value_float           numeric,
   value_string          varchar(100),
   indicator_id          varchar(100),
+  verdict               varchar(9)   CHECK (verdict IN ('PASS', 'FAIL', 'NOT RUN', 'ERROR', 'CANCELLED')),
   PRIMARY KEY (test_id, measurement_no)
 );
+-- The measurement's own verdict came later (NULL in older rows); a database made before it gets
+-- the column here.
+ALTER TABLE test_measurements ADD COLUMN IF NOT EXISTS verdict varchar(9) CHECK (verdict IN ('PASS', 'FAIL', 'NOT RUN', 'ERROR', 'CANCELLED'));

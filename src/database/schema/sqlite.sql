@@ -41,6 +41,7 @@ CREATE TABLE IF NOT EXISTS test_measurements (
   value_float           NUMERIC,
   value_string          VARCHAR(100),
   indicator_id          VARCHAR(100),
+  verdict               VARCHAR(9)   CHECK (verdict IN ('PASS', 'FAIL', 'NOT RUN', 'ERROR', 'CANCELLED')),
   PRIMARY KEY (test_id, measurement_no)
 );
 
