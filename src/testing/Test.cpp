@@ -210,7 +210,7 @@ AnsiString TTest::NoReplyReason(TLineCom* port, const AnsiString& device, const 
                                 const AnsiString& expected, const AnsiString& reply) {
     const AnsiString name = port ? port->PortName() : AnsiString("(no port)");
     if (!port || port->LineGone())
-        return device + " line " + name + " lost: " + Quoted(line) + " could not be answered";
+        return "tester line " + name + " lost (the device went away): " + Quoted(line) + " was not answered";
     if (reply.IsEmpty())
         return device + " did not answer " + Quoted(line) + (expected.IsEmpty() ? AnsiString() : " with " + expected) +
                " on " + name + " within " + IntToStr(port->TimeOut()) + " ms";

@@ -1,6 +1,7 @@
 // The printed report of a run: header with the logo, an entry per printed step (drawn by the step
 // itself), the summary, and a footer on every page. Positions are printer dots (600 dpi).
 #include <QPrintPreviewDialog>
+#include <algorithm>
 #include <QPrinter>
 
 #include "platform/Canvas.h"
@@ -17,6 +18,34 @@ namespace lumora {
 namespace {
 TFontStyles Plain() { return TFontStyles{}; }
 TFontStyles Bold() { return TFontStyles{fsBold}; }
+
+// The line a step's entry ends with when it did not pass: why, in the step's own words.
+AnsiString ReasonText(const TTest& step) {
+    if (step.Reason().IsEmpty()) return AnsiString();
+    switch (step.Outcome()) {
+        case TOutcome::Failed: return "Reason: " + step.Reason();
+        case TOutcome::StationError: return "Station error: " + step.Reason();
+        case TOutcome::Cancelled: return "Cancelled: " + step.Reason();
+        case TOutcome::Passed:
+        case TOutcome::NotRun: break;
+    }
+    return AnsiString();
+}
+
+// The reason's font: the entry's text font, two points smaller, in italics.
+void ReasonFont(TCanvas* c, TFont* text) {
+    c->Font()->Assign(text);
+    c->Font()->SetSize(std::max(1, text->Size() - 2));
+    c->Font()->SetStyle(TFontStyles{fsItalic});
+}
+
+// The text cut to the width, with "..." where it was cut.
+AnsiString Fitted(TCanvas* c, const AnsiString& text, int width) {
+    if (c->TextWidth(text) <= width) return text;
+    int n = text.Length();
+    while (n > 0 && c->TextWidth(text.SubString(1, n) + "...") > width) --n;
+    return text.SubString(1, n) + "...";
+}
 TFontStyles Italic() { return TFontStyles{fsItalic}; }
 
 void HLine(TCanvas* c, int left, int right, int y, int width) {
@@ -104,14 +133,28 @@ bool TTestBox::BreakPage(TPrinter& printer, TRect& R, int& page) {
 bool TTestBox::PrintPomiar(TPrinter* printer, TRect& R, int& page, int& count, TTest* step) {
     if (!printer || !step || !printer->Canvas()) return false;
     TCanvas* c = printer->Canvas();
-    const int h = step->SizePaint(c, R, &FCzcionkaNapisow, &FCzcionkaWynikow).cy;
+    int h = step->SizePaint(c, R, &FCzcionkaNapisow, &FCzcionkaWynikow).cy;
+    const AnsiString reason = ReasonText(*step);
+    int reasonHeight = 0;
+    if (!reason.IsEmpty()) {
+        ReasonFont(c, &FCzcionkaNapisow);
+        reasonHeight = c->TextHeight(reason);
+        h += reasonHeight;
+    }
     // An entry never reaches into the footer's band.
     if (R.Top + h + PrintPageFooterSize(c, R).cy >= printer->PageHeight() - MarginY) BreakPage(*printer, R, page);
     c->Font()->Assign(&FCzcionkaNapisow);
     c->TextOut(R.Left - 150, R.Top, IntToStr(count) + ".");
     ++count;
     // PrintAll only selects what is printed: the steps keep their own choice.
-    return step->Paint(c, R, &FCzcionkaNapisow, &FCzcionkaWynikow);
+    const bool painted = step->Paint(c, R, &FCzcionkaNapisow, &FCzcionkaWynikow);
+    if (!reason.IsEmpty()) {
+        // One short line under the entry, never wider than the entry.
+        ReasonFont(c, &FCzcionkaNapisow);
+        c->TextOut(R.Left, R.Bottom, Fitted(c, reason, R.Right - R.Left));
+        R.Bottom += reasonHeight;
+    }
+    return painted;
 }
 
 bool TTestBox::PrintPageHeader(TCanvas* c, TRect& R, bool full) {

@@ -79,7 +79,7 @@ TRunSummary Summary(TTestBox& box, int run) {
             case TOutcome::Passed: ++s.PassedSteps; break;
             case TOutcome::Failed: ++s.FailedSteps; break;
             case TOutcome::StationError: ++s.ErrorSteps; break;
-            case TOutcome::Cancelled: break;
+            case TOutcome::Cancelled: s.CancelledStep = i; break;
             case TOutcome::NotRun: ++s.NotRunSteps; continue;
         }
         lastEnded = i;
@@ -130,7 +130,9 @@ QString StepLine(const TStepResult& s) {
 QString SummaryLine(const TRunSummary& s) {
     QString line = VerdictName(s.Verdict);
     if (s.Verdict == TOutcome::Cancelled)
-        line += s.CancelledAfter > 0 ? QString(": cancelled after step %1").arg(s.CancelledAfter) : QString(": cancelled before the first step");
+        line += s.CancelledStep > 0      ? QString(": cancelled during step %1").arg(s.CancelledStep)
+                : s.CancelledAfter > 0 ? QString(": cancelled after step %1").arg(s.CancelledAfter)
+                                       : QString(": cancelled before the first step");
     const QString counts = Counts(s);
     if (s.Verdict == TOutcome::Passed)
         line += QString(": %1 steps passed").arg(s.PassedSteps);

@@ -36,6 +36,7 @@ struct TRunSummary {
     int Steps = 0;
     int PassedSteps = 0, FailedSteps = 0, ErrorSteps = 0, NotRunSteps = 0;
     int CancelledAfter = -1;  // the last step that ended before a cancel; -1: not cancelled
+    int CancelledStep = 0;    // the step the cancel stopped (0: it came between two steps)
     int Run = 1;  // the run's number in a series (--repeat)
     int CycleMs = 0;
 };

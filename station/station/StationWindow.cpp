@@ -273,6 +273,9 @@ void TStationWindow::StartRun() {
         outcome = box_.RunOutcome();
     }
     SetBusy(false);
+    // The steps the run never reached say so.
+    for (int i = 1; i <= box_.Count(); ++i)
+        if (box_.Get(i)->Outcome() == TOutcome::NotRun) ShowStep(i, QString());
     const QString reason = box_.RunReason().ToQString();
     switch (outcome) {
         case TOutcome::Passed: ShowVerdict("PASS", "#30c030"); break;

@@ -194,7 +194,10 @@ TEST_F(MeterStepTest, AVerifiedSetUpCorrectsThreeTimesAtMost) {
         EXPECT_EQ(meter.Rate(), k.passes ? 'S' : 'M');
         const std::string log = DebugLog();
         EXPECT_EQ(log.find("RATE?") != std::string::npos, !k.passes);
+        // A setting the meter does not take is the station's fault, never the unit's.
+        EXPECT_EQ(v.Outcome(), k.passes ? TOutcome::Passed : TOutcome::StationError);
         if (!k.passes) {
+            EXPECT_EQ(v.Reason().str(), R"(meter on channel 1 answered "M" to "RATE?" on COM6, expected "S" after 3 corrections)");
             EXPECT_NE(log.find("Blad catch"), std::string::npos);
             // No reading; the channel released once, its acknowledgement not awaited again.
             EXPECT_EQ(sent.find("Meas1?"), std::string::npos);
@@ -212,20 +215,30 @@ TEST_F(MeterStepTest, ReadingsOutOfLimitsOrWithoutANumberAreRetried) {
         double lo, hi;
         bool passes;
         int entries;  // "Blad odczytu" entries
+        TOutcome outcome;
+        const char* reason;  // the step's reason
     } cases[] = {
-        {"second reading in limits", [](sim::TMeterModel& m) { m.SetSeries("VDC", {9, 5}); }, 4.75, 5.25, true, 1},
-        {"every reading out of limits", [](sim::TMeterModel& m) { m.SetValue("VDC", 9); }, 4.75, 5.25, false, 5},
-        {"limits inclusive", [](sim::TMeterModel& m) { m.SetValue("VDC", 4.75); }, 4.75, 5.25, true, 0},
-        {"a silent meter never passes a zero check", [](sim::TMeterModel& m) { m.SetSilent(true); }, -0.1, 0.1, false, 5},
+        {"second reading in limits", [](sim::TMeterModel& m) { m.SetSeries("VDC", {9, 5}); }, 4.75, 5.25, true, 1,
+         TOutcome::Passed, ""},
+        {"every reading out of limits: the unit's", [](sim::TMeterModel& m) { m.SetValue("VDC", 9); }, 4.75, 5.25, false,
+         5, TOutcome::Failed, R"(the unit gave "9V DC", expected "4.75V <= U <= 5.25V")"},
+        {"limits inclusive", [](sim::TMeterModel& m) { m.SetValue("VDC", 4.75); }, 4.75, 5.25, true, 0,
+         TOutcome::Passed, ""},
+        {"a silent meter never passes a zero check, nor fails the unit",
+         [](sim::TMeterModel& m) { m.SetSilent(true); }, -0.1, 0.1, false, 5, TOutcome::StationError,
+         R"(meter on channel 1 did not answer "Val1?" with a number on COM6 within 1000 ms (5 attempts))"},
         {"a prompt in place of a reading is no reading",
          [](sim::TMeterModel& m) {
              sim::TFault f;
              f.Kind = sim::TFaultKind::ErrorPrompt;
-             m.SetFault("MEAS1?", f);
+             m.SetFault("VAL1?", f);
          },
-         -0.1, 0.1, false, 5},
-        {"an overload once, then a reading", [](sim::TMeterModel& m) { m.SetOverload(1); }, 4.75, 5.25, true, 1},
-        {"overloaded", [](sim::TMeterModel& m) { m.SetOverload(-1); }, 4.75, 5.25, false, 5},
+         -0.1, 0.1, false, 5, TOutcome::StationError,
+         R"(meter on channel 1 answered "!>" to "Val1?" on COM6, expected a number (5 attempts))"},
+        {"an overload once, then a reading", [](sim::TMeterModel& m) { m.SetOverload(1); }, 4.75, 5.25, true, 1,
+         TOutcome::Passed, ""},
+        {"overloaded: a number out of limits", [](sim::TMeterModel& m) { m.SetOverload(-1); }, 4.75, 5.25, false, 5,
+         TOutcome::Failed, ""},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -244,6 +257,10 @@ TEST_F(MeterStepTest, ReadingsOutOfLimitsOrWithoutANumberAreRetried) {
         EXPECT_EQ(entries, k.entries);
         EXPECT_EQ(std::count(v.Delays.begin(), v.Delays.end(), 200), std::min(k.entries, 4));
         EXPECT_EQ(v.InRange() >= 0, k.passes);
+        EXPECT_EQ(v.Outcome(), k.outcome);
+        if (*k.reason) {
+            EXPECT_EQ(v.Reason().str(), std::string(k.reason));
+        }
         model.Attach(1, &meter1);
     }
 }
@@ -263,6 +280,11 @@ TEST_F(MeterStepTest, TheChannelIsReleasedWithinThreeAttempts) {
         EXPECT_EQ(v.Read(&port), refused < 3);
         EXPECT_EQ(SentSince(before), "#R1|Val1?|*IDN?|#R0|#R0|#R0|");
         EXPECT_EQ(DebugLog().find("Blad ROK") != std::string::npos, refused == 3);
+        // The tester's own acknowledgement: its absence is the station's, whatever the reading was.
+        EXPECT_EQ(v.Outcome(), refused < 3 ? TOutcome::Passed : TOutcome::StationError);
+        if (refused == 3) {
+            EXPECT_EQ(v.Reason().str(), R"(tester answered "#ERR" to "#R0" on COM6, expected "#ROK" (3 attempts))");
+        }
         // A failed release skips the wait after the step.
         EXPECT_EQ(v.Delays, refused < 3 ? std::vector<int>{40} : std::vector<int>{});
         model.ClearFaults();

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QVariant>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <sys/resource.h>
 #include <thread>
 
@@ -308,19 +310,17 @@ TEST_F(LineComTest, QuickModeReadLineTakesLinesButRunsNoEvents) {
 }
 
 // A device on a thread of its own, as a real one would be: it answers every command line with a
-// reply a couple of milliseconds later, so that the reply finds ReadLine waiting, and notes when
-// the reply's last byte was written.
+// reply `delayMs` later, so that the reply finds ReadLine waiting.
 class TThreadedDevice {
 public:
-    TThreadedDevice(TPty& pty, int replies) : times_(static_cast<std::size_t>(replies)) {
-        thread_ = std::thread([this, &pty, replies] {
+    TThreadedDevice(TPty& pty, int replies, int delayMs) {
+        thread_ = std::thread([this, &pty, replies, delayMs] {
             for (int i = 0; i < replies; ++i) {
                 std::string heard;
                 while (heard.find('\n') == std::string::npos && !stop_) heard += pty.Read(100);
                 if (stop_) return;
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
                 pty.Write("REPLY " + std::to_string(i) + "\r\n");
-                times_[static_cast<std::size_t>(i)] = Clock::now();
             }
         });
     }
@@ -328,14 +328,33 @@ public:
         stop_ = true;
         thread_.join();
     }
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point Written(int i) const { return times_[static_cast<std::size_t>(i)]; }
 
 private:
-    std::vector<Clock::time_point> times_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
+
+// Counts the timer events this thread's event loop delivers, to any object, while it lives.
+class TTimerTicks : public QObject {
+public:
+    TTimerTicks() { QCoreApplication::instance()->installEventFilter(this); }
+    ~TTimerTicks() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Timer) ++count;
+        return false;
+    }
+};
+
+// Times this thread has gone to sleep: a wait that sleeps until a reply's bytes come sleeps once
+// for it, however busy the machine is; one woken by a timer sleeps again at every tick.
+long ThreadSleeps() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_nvcsw;
+}
 
 double ThreadCpuMs() {
     rusage u{};
@@ -344,23 +363,22 @@ double ThreadCpuMs() {
 }
 
 TEST_F(LineComTest, AReplyIsTakenAsSoonAsItsBytesArrive) {
-    // The reception timer ticks every 10 ms: a reply waiting for it would be 5 ms late on average.
     for (bool quick : {false, true}) {
         SCOPED_TRACE(quick ? "QuickMode" : "events running");
         TLineCom line;
         line.SetQuickMode(quick);
+        line.SetTimeOut(3000);
         ASSERT_EQ(line.Open("COM4"), 1);
-        constexpr int kExchanges = 50;
-        TThreadedDevice device(pty, kExchanges);
-        std::vector<double> late;
-        for (int i = 0; i < kExchanges; ++i) {
+        constexpr int kExchanges = 20;
+        TThreadedDevice device(pty, kExchanges, 30);
+        TTimerTicks ticks;
+        const long sleeps0 = ThreadSleeps();
+        for (int i = 0; i < kExchanges; ++i)
             ASSERT_EQ(line.WriteReadLine("Q"), AnsiString("REPLY " + std::to_string(i)));
-            late.push_back(std::chrono::duration<double, std::milli>(TThreadedDevice::Clock::now() - device.Written(i)).count());
-        }
-        std::sort(late.begin(), late.end());
-        // Waiting for the timer makes a quarter of the replies at least 2.5 ms late; taken at once,
-        // even a loaded machine delivers most in well under a millisecond.
-        EXPECT_LT(late[kExchanges / 4], 1.5) << "first quartile, ms after the last byte";
+        const long sleeps = ThreadSleeps() - sleeps0;
+        std::printf("DIAG %s ticks=%d sleeps=%ld\n", quick ? "quick" : "events", ticks.count, sleeps);
+        EXPECT_EQ(ticks.count, 0);
+        EXPECT_LE(sleeps, 2 * kExchanges);
     }
 }
 

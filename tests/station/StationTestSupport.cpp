@@ -5,7 +5,7 @@
 
 namespace lumora::test {
 
-TSimTester::TSimTester(const QString& wiring, const QStringList& extra) {
+TSimTester::TSimTester(const QString& wiring, const QStringList& extra, const QString& link) : link_(link) {
     sim_.start(LUMORA_SIM_PROGRAM, QStringList{"tester", "--link", Link(), "--wiring", wiring, "--reset-ms", "5",
                                                "--instrument", "2=SIMTRON,M45,123456,1.7"} +
                                        extra);
@@ -16,6 +16,11 @@ TSimTester::TSimTester(const QString& wiring, const QStringList& extra) {
 
 TSimTester::~TSimTester() {
     sim_.terminate();
+    sim_.waitForFinished(5000);
+}
+
+void TSimTester::Kill() {
+    sim_.kill();
     sim_.waitForFinished(5000);
 }
 

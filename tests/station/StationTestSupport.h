@@ -12,18 +12,22 @@
 
 namespace lumora::test {
 
-// `lumora-sim tester` with the given wiring (and extra options), its pty linked as DIR/tester.
+// `lumora-sim tester` with the given wiring (and extra options), its pty linked as DIR/tester,
+// or as `link` (a tester restarted on the same link as one that went away).
 class TSimTester {
 public:
-    explicit TSimTester(const QString& wiring, const QStringList& extra = {});
+    explicit TSimTester(const QString& wiring, const QStringList& extra = {}, const QString& link = {});
     ~TSimTester();
     bool Started() const { return started_; }
-    QString Link() const { return dir_.filePath("tester"); }
+    QString Link() const { return link_.isEmpty() ? dir_.filePath("tester") : link_; }
     // The tester's state line (what it drives).
     std::string State();
+    // The tester unplugged: the simulator killed at once (its line hangs up).
+    void Kill();
 
 private:
     QTemporaryDir dir_;
+    QString link_;
     QProcess sim_;
     bool started_ = false;
 };

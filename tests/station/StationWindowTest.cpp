@@ -84,9 +84,10 @@ protected:
         unsetenv("LUMORA_COM5");
         tester.reset();
     }
-    // The simulated tester, wired as `wiring`, as COM5.
-    bool StartTester(const char* wiring) {
-        tester = std::make_unique<TSimTester>(wiring);
+    // The simulated tester, wired as `wiring`, as COM5 (its line linked as `link` when given).
+    bool StartTester(const char* wiring, const QStringList& extra = {}, const QString& link = {}) {
+        tester.reset();
+        tester = std::make_unique<TSimTester>(wiring, extra, link);
         if (!tester->Started()) return false;
         setenv("LUMORA_COM5", tester->Link().toLocal8Bit().constData(), 1);
         return true;
@@ -174,6 +175,35 @@ TEST_F(StationTest, TheOperatorsMessagesAndQuestionsComeAsDialogs) {
     EXPECT_EQ(window.Verdict()->text(), "PRZERWANY");
     EXPECT_EQ(window.Steps()->item(2, 3)->text(), "PRZERWANY");
     EXPECT_EQ(SqliteValue(Db(), "SELECT count(*) FROM tests"), "1");
+}
+
+TEST_F(StationTest, ATesterThatIsOffShowsAStationErrorAndStoresNothing) {
+    ASSERT_TRUE(StartTester("loopback,powered:0", {"--silent"}));
+    TResultSender sender(queue, "sqlite:" + Db(), 200);
+    TStationWindow window({Project("tester-steps.kvt"), "COM5", "sqlite:" + Db(), 200}, queue, sender);
+    Scan(window, "SN-OFF");
+    EXPECT_EQ(window.Verdict()->text(), "BŁĄD");
+    EXPECT_TRUE(window.VerdictReason()->text().contains(R"(tester did not answer "#R0" with "#ROK" on COM5)"))
+        << window.VerdictReason()->text().toStdString();
+    EXPECT_EQ(window.Steps()->item(0, 3)->text(), "nie wykonany");
+    EXPECT_EQ(queue.Count(), 0);
+    EXPECT_EQ(SqliteValue(Db(), "SELECT count(*) FROM tests"), "");
+}
+
+TEST_F(StationTest, ATesterThatWentAwayAndCameBackIsOpenedAgainForTheNextScan) {
+    const QString link = dir.filePath("tester");
+    ASSERT_TRUE(StartTester("loopback,powered:0", {}, link));
+    TResultSender sender(queue, "sqlite:" + Db(), 200);
+    TStationWindow window({Project("tester-steps.kvt"), "COM5", "sqlite:" + Db(), 200}, queue, sender);
+    Scan(window, "SN-201");
+    ASSERT_EQ(window.Verdict()->text(), "PASS");
+    // The adapter re-plugged: the simulator killed and started again on the same link.
+    tester->Kill();
+    ASSERT_TRUE(StartTester("loopback,powered:0", {}, link));
+    Scan(window, "SN-202");
+    EXPECT_EQ(window.Verdict()->text(), "PASS") << window.VerdictReason()->text().toStdString();
+    EXPECT_TRUE(Eventually([&] { return SqliteValue(Db(), "SELECT count(*) FROM tests") == "2"; }));
+    EXPECT_EQ(SqliteValue(Db(), "SELECT group_concat(result) FROM tests"), "T,T");
 }
 
 TEST_F(StationTest, CancelStopsTheRunAndRecordsNothing) {

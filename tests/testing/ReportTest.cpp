@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <map>
 
 #include "RecordingDevice.h"
 #include "StepFixture.h"
@@ -182,6 +183,37 @@ TEST_F(ReportTest, PageBreaksKeepClearOfTheFooterBand) {
     const auto numbers = EntryNumbers();
     ASSERT_EQ(numbers.size(), 120u);
     for (int i = 0; i < 120; ++i) EXPECT_EQ(numbers[static_cast<std::size_t>(i)], std::to_string(i + 1) + ".");
+}
+
+TEST_F(ReportTest, AnEntryThatDidNotPassEndsWithItsReasonOnOneLine) {
+    // Failed, errored and passed steps, enough of them to break pages; the first reason is far
+    // too long for a line.
+    Steps(box, 60, {});
+    for (int k = 1; k <= 60; ++k) {
+        TTest* t = box.Get(k);
+        if (k % 3 == 0) continue;  // passed: no reason line
+        t->ResetOutcome();
+        t->SetOutcome(k % 3 == 1 ? TOutcome::Failed : TOutcome::StationError,
+                      k == 1 ? AnsiString(std::string(400, 'x')) : "the unit gave \"" + IntToStr(k) + "V\"");
+    }
+    box.SetPrintAll(true);
+    ASSERT_TRUE(Print());
+    ASSERT_GT(device.Pages(), 1);
+    std::vector<const TDrawn*> reasons;
+    std::map<int, double> bandTop;  // per page, the footer's band
+    for (const auto& d : device.Drawn()) {
+        if (d.kind != TDrawn::Text) continue;
+        if (d.text == "Page: ") bandTop[d.page] = d.box.top() - 10;
+        if (d.text.rfind("Reason: ", 0) == 0 || d.text.rfind("Station error: ", 0) == 0) reasons.push_back(&d);
+    }
+    ASSERT_EQ(reasons.size(), 40u);
+    EXPECT_EQ(reasons[0]->text.substr(reasons[0]->text.size() - 3), "...");
+    EXPECT_EQ(reasons[1]->text, "Station error: the unit gave \"2V\"");
+    for (const TDrawn* r : reasons) {
+        EXPECT_TRUE(r->font.italic()) << r->text;
+        EXPECT_LE(r->box.right(), W - TTestBox::MarginX) << r->text;
+        EXPECT_LT(r->box.bottom(), bandTop[r->page]) << r->text;
+    }
 }
 
 TEST_F(ReportTest, TheLogoSitsTopRightWithItsAspectKept) {
