@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <memory>
 
 #include "core/Pty.h"
+#include "platform/Palette.h"
 #include "serial/LineCom.h"
 #include "testing/Test.h"
 #include "testing/TestBox.h"
@@ -36,4 +38,22 @@ TEST(SequencerWithoutApplicationTest, RunsAndRefusesWhatNeedsAScreen) {
     EXPECT_FALSE(box.PrintPages(nullptr));
     EXPECT_FALSE(box.PrintPreview());
     EXPECT_TRUE(box.Get(1)->DisplayEdit());
+}
+
+TEST(SequencerWithoutApplicationTest, TheLibrarysStepsNeedNoRegistration) {
+    // This host never calls RegisterAll: the palette is empty, the factory is not.
+    EXPECT_TRUE(TPalette::Instance().Pages().empty());
+    for (int code = TTest::FirstNumer() + 1; code <= TTest::LastNumer(); ++code) {
+        if (code >= 105 && code <= 108) continue;  // codes without a class of their own
+        SCOPED_TRACE(code);
+        TTestBox box;
+        std::unique_ptr<TTest> step(box.Create(code));
+        EXPECT_NE(step->metaObject(), &TTest::staticMetaObject);
+        EXPECT_EQ(step->Identyfikator(), code);
+    }
+    // A loaded project gets its own step classes too.
+    TTestBox box;
+    ASSERT_TRUE(box.Load(AnsiString(LUMORA_EXAMPLES "/tester-steps.kvt")));
+    ASSERT_EQ(box.Count(), 14);
+    EXPECT_STREQ(box.Get(12)->metaObject()->className(), "lumora::TTestDigitalIn");
 }
