@@ -96,6 +96,12 @@ int main(int argc, char** argv) {
     const std::vector<double> latency = ReplyLatencies(pty, line, 200);
     std::printf("linecom_reply_latency_median: %.3f ms\nlinecom_reply_latency_p95: %.3f ms\n", Percentile(latency, 50),
                 Percentile(latency, 95));
+    // In QuickMode no event runs: the waiting ReadLine takes every reply itself.
+    line.SetQuickMode(true);
+    const std::vector<double> quick = ReplyLatencies(pty, line, 200);
+    std::printf("linecom_reply_latency_quick_median: %.3f ms\nlinecom_reply_latency_quick_p95: %.3f ms\n",
+                Percentile(quick, 50), Percentile(quick, 95));
+    line.SetQuickMode(false);
     line.SetCharMode(true);
     Measure("linecom_read_timeout", [&] { line.Read(10, true); });
     line.Close();

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <sys/resource.h>
 #include <thread>
 
@@ -348,8 +347,7 @@ protected:
     }
 };
 
-// Times this thread has gone to sleep: a wait that sleeps until a reply's bytes come sleeps once
-// for it, however busy the machine is; one woken by a timer sleeps again at every tick.
+// How often this thread has gone to sleep of its own accord (a preempted thread does not count).
 long ThreadSleeps() {
     rusage u{};
     getrusage(RUSAGE_THREAD, &u);
@@ -362,23 +360,28 @@ double ThreadCpuMs() {
     return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
 
+// A wait that takes the reply when its bytes arrive sleeps once per reply and is woken by the
+// device; one that leaves it to a ticking timer (a polling wait, a background pass every 10 ms)
+// sleeps and wakes at every tick until the reply is there, and takes it at a timer event. The
+// device answers 40 ms after each command, so such a wait would tick several times per reply.
+// Neither figure grows on a busy machine (it delays wakes, it adds none), so nothing here is
+// timed: the reply latency itself is a figure of bench/wait_bench.
 TEST_F(LineComTest, AReplyIsTakenAsSoonAsItsBytesArrive) {
     for (bool quick : {false, true}) {
         SCOPED_TRACE(quick ? "QuickMode" : "events running");
         TLineCom line;
         line.SetQuickMode(quick);
+        // Far beyond any reply: the wait's own deadline timer never fires. In QuickMode no event
+        // runs, so a reply left to the background reception never comes.
         line.SetTimeOut(3000);
         ASSERT_EQ(line.Open("COM4"), 1);
         constexpr int kExchanges = 20;
-        TThreadedDevice device(pty, kExchanges, 30);
+        TThreadedDevice device(pty, kExchanges, 40);
         TTimerTicks ticks;
         const long sleeps0 = ThreadSleeps();
-        for (int i = 0; i < kExchanges; ++i)
-            ASSERT_EQ(line.WriteReadLine("Q"), AnsiString("REPLY " + std::to_string(i)));
-        const long sleeps = ThreadSleeps() - sleeps0;
-        std::printf("DIAG %s ticks=%d sleeps=%ld\n", quick ? "quick" : "events", ticks.count, sleeps);
-        EXPECT_EQ(ticks.count, 0);
-        EXPECT_LE(sleeps, 2 * kExchanges);
+        for (int i = 0; i < kExchanges; ++i) ASSERT_EQ(line.WriteReadLine("Q").str(), "REPLY " + std::to_string(i));
+        EXPECT_EQ(ticks.count, 0) << "replies were taken at a timer's tick";
+        EXPECT_LE(ThreadSleeps() - sleeps0, 2 * kExchanges) << "the wait woke before the replies were there";
     }
 }
 

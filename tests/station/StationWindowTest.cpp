@@ -217,7 +217,7 @@ TEST_F(StationTest, CancelStopsTheRunAndRecordsNothing) {
     });
     Scan(window, "SN-109");
     EXPECT_EQ(window.Verdict()->text(), "PRZERWANY");
-    EXPECT_EQ(window.Steps()->item(1, 3)->text(), "");  // the second step never ran
+    EXPECT_EQ(window.Steps()->item(1, 3)->text(), "nie wykonany");  // the second step never ran
     EXPECT_EQ(queue.Count(), 0);
     EXPECT_EQ(SqliteValue(Db(), "SELECT count(*) FROM tests"), "");
     EXPECT_FALSE(window.CancelButton()->isEnabled());
@@ -234,7 +234,7 @@ TEST_F(StationTest, ClosingTheWindowMidRunStopsTheRunThenCloses) {
     EXPECT_TRUE(refused);  // not while the step ran
     EXPECT_EQ(window.Verdict()->text(), "PRZERWANY");
     EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(window.Steps()->item(1, 3)->text(), "");
+    EXPECT_EQ(window.Steps()->item(1, 3)->text(), "nie wykonany");
 }
 
 TEST_F(StationTest, WhatStopsARunBeforeItStartsIsSaidInADialog) {
