@@ -238,6 +238,10 @@ struct TProgramRun {
     QString all;  // stdout and stderr as they came, one stream
 };
 
+// Only a program that hangs runs this long: the longest run here (250 characters at the board's
+// 50 ms each, with the prompt and the reset blinks) takes some 19 s, and longer on a busy machine.
+constexpr int kHungMs = 120000;
+
 // With merged, stdout and stderr share one pipe, so that `all` has them in the order written
 // (and `out` and `err` stay empty).
 TProgramRun RunProgram(const QStringList& args, bool display = true, bool merged = false) {
@@ -260,12 +264,13 @@ TProgramRun RunProgram(const QStringList& args, bool display = true, bool merged
         r.all += t;
     });
     QObject::connect(&proc, &QProcess::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kHungMs, &loop, &QEventLoop::quit);
     proc.start(LUMORA_PROGRAM, args);
     loop.exec();
     if (proc.state() != QProcess::NotRunning) {
         proc.kill();
         proc.waitForFinished();
+        r.all += QString("\n[still running after %1 s: killed]").arg(kHungMs / 1000);
         return r;
     }
     r.code = proc.exitCode();
@@ -352,15 +357,32 @@ TEST_F(UploadTest, HeadlessEntryRefusesWhatTheBoardCannotTake) {
 }
 
 TEST_F(UploadTest, HeadlessEntryCutsALongMessageAndSaysSo) {
-    TBoardSim board;
-    board.SetAutoEdit(300);
-    board.Pty().MapToCom(3);
     QString text;
     for (int i = 0; i < 26; ++i) text += QString("%1-abcdef ").arg(i, 2, 10, QChar('0'));  // 260 characters
-    const TProgramRun r = RunProgram({"--send", text, "--port", "COM3"});
-    EXPECT_EQ(r.code, 0) << r.all.toStdString();
-    EXPECT_TRUE(r.err.contains("260 characters")) << r.err.toStdString();
-    EXPECT_EQ(QString::fromStdString(board.Model().Stored()), text.left(250));
+    const std::string kept = text.left(250).toStdString();
+    // Each of the 250 echoes must be back within the board's 50 ms. On a busy machine a round trip
+    // over the pseudo-terminal (the kernel hands the bytes on in a worker of its own, both ways,
+    // and the simulated board must be woken) now and then takes longer: the program then stops
+    // with its transmission error after a part of the message, and that run says nothing about
+    // the cut. It is made again. A program that does not cut the message, or does not say so,
+    // fails every run.
+    constexpr int kRuns = 5;
+    for (int run = 1; run <= kRuns; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        TBoardSim board;
+        board.SetAutoEdit(300);
+        board.Pty().MapToCom(3);
+        const TProgramRun r = RunProgram({"--send", text, "--port", "COM3"});
+        EXPECT_TRUE(r.err.contains("260 characters")) << r.err.toStdString();
+        const std::string& heard = board.Heard();
+        const bool echoMissed = r.code == 1 && r.err.contains(kTransmissionError.ToQString()) &&
+                                board.Model().StoredCount() == 0 && !heard.empty() && kept.starts_with(heard);
+        if (echoMissed && run < kRuns) continue;
+        EXPECT_EQ(r.code, 0) << r.all.toStdString();
+        EXPECT_EQ(QString::fromStdString(board.Model().Stored()), text.left(250));
+        EXPECT_TRUE(r.out.endsWith(QString::fromUtf8("(znaków: 250)\n"))) << r.out.toStdString();
+        break;
+    }
 }
 
 TEST_F(UploadTest, HelpAndVersionNeedNoDisplayAndTheWindowSaysWhenThereIsNone) {

@@ -109,6 +109,43 @@ TEST_P(SaveTest, WritesRecordAndMeasurementsReadBackRowByRow) {
     EXPECT_EQ(Count("test_measurements"), "3");
 }
 
+TEST_P(SaveTest, MeasurementVerdictsAreStoredAndAnOlderDatabaseTakesTheRecordWithoutThem) {
+    // A step that passed, one that failed, one the run never reached (no value, no instrument).
+    AddFloat("12.5", "M1")->SetVerdict("PASS");
+    AddString("Błędny"_ansi, "T")->SetVerdict("FAIL");
+    auto notRun = std::make_unique<TDBTestMeasurement>();
+    notRun->SetValueType(rvtString);
+    notRun->SetVerdict(TDBTestMeasurement::NotRun);
+    record_->Measurements().push_back(notRun.get());
+    measurements_.push_back(std::move(notRun));
+    EXPECT_THROW(measurements_[0]->SetVerdict("MAYBE"), EVerdictInvalid);
+    const std::vector<std::string> columns{"measurement_no", "value_type", "value_float", "value_string", "indicator_id"};
+    const auto withVerdict = [&columns] {
+        auto c = columns;
+        c.push_back("verdict");
+        return c;
+    }();
+
+    record_->Save();
+    EXPECT_EQ(Rows(Direct(), "SELECT * FROM test_measurements ORDER BY measurement_no", withVerdict),
+              (std::vector<std::vector<std::string>>{{"1", "F", "12.5", "", "M1", "PASS"},
+                                                     {"2", "S", "", "Błędny"_ansi.str(), "T", "FAIL"},
+                                                     {"3", "S", "", "", "", "NOT RUN"}}));
+    EXPECT_EQ(Scalar(Direct(), "SELECT count(*) FROM test_measurements WHERE value_string IS NULL AND "
+                               "indicator_id IS NULL AND measurement_no = 3"),
+              "1");
+
+    // A database made before the verdict column: the same record goes in as it always did.
+    Exec(Direct(), "DELETE FROM test_measurements");
+    Exec(Direct(), "ALTER TABLE test_measurements DROP COLUMN verdict");
+    record_->Save();
+    EXPECT_EQ(Rows(Direct(), "SELECT * FROM test_measurements ORDER BY measurement_no", columns),
+              (std::vector<std::vector<std::string>>{{"1", "F", "12.5", "", "M1"},
+                                                     {"2", "S", "", "Błędny"_ansi.str(), "T"},
+                                                     {"3", "S", "", "", ""}}));
+    EXPECT_FALSE(Db().InTransaction());
+}
+
 TEST_P(SaveTest, LogsEveryStepInOrder) {
     AddFloat("12.5", "M1");
     AddString("OK", "M2");
