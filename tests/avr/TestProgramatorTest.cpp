@@ -155,10 +155,15 @@ TEST_F(ProgramatorTest, FailuresGiveTheLineBackToTheTester) {
         const char* Entry;
         bool Locked;   // "#L1" was sent
         bool Written;  // the chip holds the image (read back wrongly)
+        TOutcome Outcome;  // the chip reached and wrong: the unit's; anything before it: the station's
+        const char* Reason;
     } cases[] = {
-        {"wrong chip", [this] { WriteProject("job.avr", "ATMEGA16"); }, eOtherChip, "Blad programowania", true, false},
-        {"verify mismatch", [this] { avr.Chip().StuckAddress = 321; }, 322, "Blad programowania", true, true},
-        {"silent programmer", [this] { avr.Silent = true; }, -1, "Blad initu programatora", true, false},
+        {"wrong chip", [this] { WriteProject("job.avr", "ATMEGA16"); }, eOtherChip, "Blad programowania", true, false,
+         TOutcome::Failed, R"(programming "ATMEGA16": another chip than the project's is fitted (0x10002))"},
+        {"verify mismatch", [this] { avr.Chip().StuckAddress = 321; }, 322, "Blad programowania", true, true,
+         TOutcome::Failed, R"(programming "ATMEGA8": the chip does not read back what was written at byte 0x0142)"},
+        {"silent programmer", [this] { avr.Silent = true; }, -1, "Blad initu programatora", true, false,
+         TOutcome::StationError, "the programmer did not start on COM6"},
         {"line not reopened",
          [this] {
              // The handshake closes the line and cannot open it again; the name is back by the
@@ -166,7 +171,7 @@ TEST_F(ProgramatorTest, FailuresGiveTheLineBackToTheTester) {
              unsetenv("LUMORA_COM6");
              step.Programator()->OnError = [this](TObject*) { pty.MapToCom(6); };
          },
-         eCannotOpen, "Blad initu programatora", true, false},
+         eCannotOpen, "Blad initu programatora", true, false, TOutcome::StationError, "the programmer did not start on COM6"},
         {"project's CRC",
          [this] {
              std::string text = ReadText(projects.filePath("job.avr"));
@@ -174,7 +179,9 @@ TEST_F(ProgramatorTest, FailuresGiveTheLineBackToTheTester) {
              text[at] = text[at] == '0' ? '1' : '0';
              WriteText(projects.filePath("job.avr"), text);
          },
-         eCrc, "Blad otwarcia projektu", false, false},
+         eCrc, "Blad otwarcia projektu", false, false, TOutcome::StationError, R"(programmer project "job.avr" not loaded in ")"},
+        {"project missing", [this] { QFile::remove(projects.filePath("job.avr")); }, eNoFile, "Blad otwarcia projektu",
+         false, false, TOutcome::StationError, R"(programmer project "job.avr" not found in ")"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -191,6 +198,8 @@ TEST_F(ProgramatorTest, FailuresGiveTheLineBackToTheTester) {
             EXPECT_TRUE(step.KodBledu() == eNoData || step.KodBledu() == eCannotOpen) << step.KodBledu();
         EXPECT_NE(DebugLog().find(c.Entry), std::string::npos) << DebugLog();
         EXPECT_NE(DebugLog().find(TAvrIsp::GetErrorName(step.KodBledu()).str()), std::string::npos);
+        EXPECT_EQ(step.Outcome(), c.Outcome);
+        EXPECT_EQ(step.Reason().str().rfind(c.Reason, 0), 0u) << step.Reason().str();
         EXPECT_EQ(Lines(), c.Locked ? "#R4|#L1|#UNLOCK_TESTER|#R0|" : "#R4|#R0|");
         EXPECT_EQ(ChipHoldsImage(), c.Written);
         ExpectTesterBack(9600);
