@@ -136,6 +136,10 @@ TEST_F(QBusStepTest, ARefusedSettingEndsTheStepWithItsEntry) {
         // No identity asked; the channel is given back all the same.
         EXPECT_EQ(SentSince(before), "#R3|" + k.lines + "#R0|");
         EXPECT_NE(DebugLog().find(k.entry), std::string::npos) << DebugLog();
+        // The line went through the tester to the device: its answer is the unit's.
+        EXPECT_EQ(step.Outcome(), TOutcome::Failed);
+        EXPECT_EQ(step.Reason().str().rfind("device under test (through the tester) answered \"#ERR\"", 0), 0u)
+            << step.Reason().str();
     }
     // A device that is not there refuses every setting.
     model.ClearFaults();
@@ -143,6 +147,7 @@ TEST_F(QBusStepTest, ARefusedSettingEndsTheStepWithItsEntry) {
     step.SetCommand(2);
     EXPECT_FALSE(step.Read(&port));
     EXPECT_NE(DebugLog().find("Blad B QOK - #QERR"), std::string::npos);
+    EXPECT_EQ(step.Outcome(), TOutcome::Failed);
 }
 
 TEST_F(QBusStepTest, TheConnectionIsAskedAgainOnceAfterHalfASecond) {
@@ -239,11 +244,12 @@ TEST_F(QBusStepTest, ASilentTesterOrDeviceFailsNamingTheQuery) {
         int command;
         const char* query;
         const char* entry;
+        TOutcome outcome;  // the tester answers "#Q?" itself; the rest are the device's
     } cases[] = {
-        {3, "#Q?", "Blad Q?"},
-        {4, "#QNR?", "Blad NR?"},
-        {5, "#QSV?", "Blad SV?"},
-        {6, "#QDV?", "Blad DV?"},
+        {3, "#Q?", "Blad Q?", TOutcome::StationError},
+        {4, "#QNR?", "Blad NR?", TOutcome::Failed},
+        {5, "#QSV?", "Blad SV?", TOutcome::Failed},
+        {6, "#QDV?", "Blad DV?", TOutcome::Failed},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.query);
@@ -256,6 +262,9 @@ TEST_F(QBusStepTest, ASilentTesterOrDeviceFailsNamingTheQuery) {
         s.SetConnectedSet(false);
         EXPECT_FALSE(s.Read(&port));
         EXPECT_NE(DebugLog().find(k.entry), std::string::npos) << DebugLog();
+        EXPECT_EQ(s.Outcome(), k.outcome);
+        EXPECT_NE(s.Reason().str().find(std::string("did not answer \"") + k.query + "\""), std::string::npos)
+            << s.Reason().str();
     }
     // The driver version later than its wait and the port's time-out is not there either.
     model.ClearFaults();

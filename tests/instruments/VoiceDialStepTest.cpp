@@ -163,12 +163,16 @@ TEST_F(VoiceDialTest, WhatTheDeviceDialsDecidesTheVerdict) {
         std::function<void(sim::TQBusState&)> fault;
         bool passes;
         const char* dialed;
+        const char* reason;
     } cases[] = {
-        {"dials what it heard", [](sim::TQBusState&) {}, true, "0123456"},
-        {"mishears the third digit", [](sim::TQBusState& q) { q.MisheardAt = 3; }, false, "0133456"},
-        {"drops the fifth digit", [](sim::TQBusState& q) { q.DroppedAt = 5; }, false, "012356"},
-        {"never dials", [](sim::TQBusState& q) { q.NeverDials = true; }, false, ""},
-        {"dials too late for the check", [](sim::TQBusState& q) { q.DialLatencyMs = 60'000; }, false, ""},
+        {"dials what it heard", [](sim::TQBusState&) {}, true, "0123456", ""},
+        {"mishears the third digit", [](sim::TQBusState& q) { q.MisheardAt = 3; }, false, "0133456",
+         R"(the unit dialled "0133456", expected "0123456")"},
+        {"drops the fifth digit", [](sim::TQBusState& q) { q.DroppedAt = 5; }, false, "012356",
+         R"(the unit dialled "012356", expected "0123456")"},
+        {"never dials", [](sim::TQBusState& q) { q.NeverDials = true; }, false, "", R"(the unit dialled "", expected "0123456")"},
+        {"dials too late for the check", [](sim::TQBusState& q) { q.DialLatencyMs = 60'000; }, false, "",
+         R"(the unit dialled "", expected "0123456")"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -183,6 +187,9 @@ TEST_F(VoiceDialTest, WhatTheDeviceDialsDecidesTheVerdict) {
         tester::Ask(&port, tester::DialStart());
         EXPECT_EQ(s.Read(&port), k.passes);
         EXPECT_EQ(s.Dialed(), k.dialed);
+        // What the unit dialled is the unit's.
+        EXPECT_EQ(s.Outcome(), k.passes ? TOutcome::Passed : TOutcome::Failed);
+        EXPECT_EQ(s.Reason().str(), k.reason);
         if (!k.passes) {
             EXPECT_NE(DebugLog().find("Blad CheckDial DD? - " + std::string(k.dialed) + "#"), std::string::npos) << DebugLog();
         }
@@ -243,12 +250,14 @@ TEST_F(VoiceDialTest, TheInitialisationChecksTheDeviceAndTheCapture) {
         TFault fault;
         const char* lines;
         const char* entry;
+        TOutcome outcome;
     } cases[] = {
-        {"#Q?", TFault{TFaultKind::Text, 0, 0, "1 "}, "#Q?|", "Blad Q? - 1 "},
-        {"#Q?", TFault{TFaultKind::Text, 0, 0, "2"}, "#Q?|", "Blad Q? - 2"},
-        {"#Q?", TFault{TFaultKind::NoReply}, "#Q?|", "Blad Q?\r\n"},
-        {"#QR0", TFault{TFaultKind::WrongReply}, "#Q?|#QR0|", "Blad QR - #ERR"},
-        {"#DS", TFault{TFaultKind::Text, 0, 0, "#DERR"}, "#Q?|#QR0|#DS|", "Blad DS - #DERR"},
+        {"#Q?", TFault{TFaultKind::Text, 0, 0, "0"}, "#Q?|", "Blad Q? - 0", TOutcome::Failed},  // not connected
+        {"#Q?", TFault{TFaultKind::Text, 0, 0, "1 "}, "#Q?|", "Blad Q? - 1 ", TOutcome::StationError},
+        {"#Q?", TFault{TFaultKind::Text, 0, 0, "2"}, "#Q?|", "Blad Q? - 2", TOutcome::StationError},
+        {"#Q?", TFault{TFaultKind::NoReply}, "#Q?|", "Blad Q?\r\n", TOutcome::StationError},
+        {"#QR0", TFault{TFaultKind::WrongReply}, "#Q?|#QR0|", "Blad QR - #ERR", TOutcome::Failed},  // relayed
+        {"#DS", TFault{TFaultKind::Text, 0, 0, "#DERR"}, "#Q?|#QR0|#DS|", "Blad DS - #DERR", TOutcome::StationError},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.entry);
@@ -259,6 +268,7 @@ TEST_F(VoiceDialTest, TheInitialisationChecksTheDeviceAndTheCapture) {
         EXPECT_FALSE(step.Read(&port));
         EXPECT_EQ(SentSince(before), k.lines);
         EXPECT_NE(DebugLog().find(k.entry), std::string::npos) << DebugLog();
+        EXPECT_EQ(step.Outcome(), k.outcome) << step.Reason().str();
     }
     EXPECT_TRUE(sound->Played().empty());
 }
@@ -306,9 +316,13 @@ TEST_F(VoiceDialTest, AMissingWordOrAStopThatFailsEndsTheDial) {
     EXPECT_EQ(Played(), "dn 1 2 ");
     EXPECT_EQ(step.ProgressWindow(), nullptr);
     EXPECT_NE(DebugLog().find("Blad 2.wav"), std::string::npos) << DebugLog();
+    // A word that does not play is the station's: the unit never heard the number.
+    EXPECT_EQ(step.Outcome(), TOutcome::StationError);
+    EXPECT_EQ(step.Reason().str().rfind("the voice file \"", 0), 0u) << step.Reason().str();
     sound->StopFails = true;
     EXPECT_FALSE(step.Read(&port));
     EXPECT_EQ(Played(), "dn 1 2 ");
+    EXPECT_EQ(step.Outcome(), TOutcome::StationError);
 }
 
 TEST_F(VoiceDialTest, FoldersAndFilesCopiedFromAnotherSystemAreFoundInAnyCase) {
@@ -338,6 +352,7 @@ TEST_F(VoiceDialTest, AbortStopsAfterTheNextWord) {
     };
     EXPECT_FALSE(step.Read(&port));
     EXPECT_EQ(Played(), "dn 1 ");
+    EXPECT_EQ(step.Outcome(), TOutcome::Cancelled);
     EXPECT_EQ(step.ProgressWindow(), nullptr);
     for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_NE(w->objectName(), "VoiceDial Progress");
 }
