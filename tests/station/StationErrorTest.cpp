@@ -135,6 +135,29 @@ TEST_F(StationErrorTest, EachFailureEndsWithItsOutcomeAndReasonAndOnlyAJudgedUni
     }
 }
 
+TEST_F(StationErrorTest, TheStepsDebugLogGoesWhereTheOptionSays) {
+    TSimTester tester("loopback,powered:0", {"--fault", "#Z=wrong*0"});
+    ASSERT_TRUE(tester.Started());
+    const QString logs = File("logs");
+    const TProgramRun run = RunProgram(kRun, {kExamples + "/tester-steps.kvt", "--port", "COM5", "--serial", "SN-D",
+                                              "--debug-log", logs},
+                                       TesterEnvironment(tester));
+    EXPECT_EQ(run.exitCode, 5) << run.err;
+    QFile log(logs + "/Debug.log");
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << run.err;
+    const std::string entries = log.readAll().toStdString();
+    EXPECT_TRUE(Contains(entries, "Power (Z) 123\r\nBlad 1 ZOK - #ERR")) << entries;
+    // A folder that cannot be written is refused before anything is tested.
+    QFile blocker(File("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const TProgramRun refused = RunProgram(kRun, {kExamples + "/tester-steps.kvt", "--port", "COM5", "--serial",
+                                                  "SN-D", "--debug-log", File("blocker") + "/logs"},
+                                           TesterEnvironment(tester));
+    EXPECT_EQ(refused.exitCode, 2) << refused.err;
+    EXPECT_TRUE(Contains(refused.err, "debug log")) << refused.err;
+}
+
 TEST_F(StationErrorTest, ARunThatStopsOnAFailureRecordsTheStepsItDidNotRunAsNotRun) {
     TSimTester tester("loopback,powered:0,stuck:0");
     ASSERT_TRUE(tester.Started());

@@ -218,6 +218,8 @@ TEST_F(StationTest, CancelStopsTheRunAndRecordsNothing) {
     Scan(window, "SN-109");
     EXPECT_EQ(window.Verdict()->text(), "PRZERWANY");
     EXPECT_EQ(window.Steps()->item(1, 3)->text(), "nie wykonany");  // the second step never ran
+    // The tester is given back before the verdict shows.
+    EXPECT_NE(tester->State().find("channel=0 locked=0"), std::string::npos) << tester->State();
     EXPECT_EQ(queue.Count(), 0);
     EXPECT_EQ(SqliteValue(Db(), "SELECT count(*) FROM tests"), "");
     EXPECT_FALSE(window.CancelButton()->isEnabled());
