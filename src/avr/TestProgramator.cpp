@@ -268,6 +268,12 @@ bool TTestProgramator::Read(TLineCom* port) {
     return OK();
 }
 
+
+bool TTestProgramator::Clear() {
+    FKodBledu = 0;
+    return TTest::Clear();
+}
+
 bool TTestProgramator::OK() { return Result() && FKodBledu == 0; }
 
 void TTestProgramator::Delay_ms(int ms) { WaitFor(ms, true); }

@@ -44,6 +44,8 @@ public:
     void FButton2(TObject* Sender) override;
     void FShow(TObject* Sender) override;
     bool Read(TLineCom* port) override;
+    // Forgets the last run's values too: nothing of an earlier unit is shown or stored.
+    bool Clear() override;
     bool OK() override;
     bool Save(TIniFileSA* ini, const AnsiString& section) override;
     bool Load(TIniFileSA* ini, const AnsiString& section) override;

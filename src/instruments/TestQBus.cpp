@@ -169,6 +169,15 @@ bool TTestQBus::Exchange(TLineCom* p) {
     }
 }
 
+
+bool TTestQBus::Clear() {
+    FConnectedValue = false;
+    FBoxIDValue = 0;
+    FDrvVerValue = 0;
+    FSoftVerValue = AnsiString();
+    return TTest::Clear();
+}
+
 bool TTestQBus::OK() {
     switch (FCommand) {
         case Connected:

@@ -281,6 +281,12 @@ void TTestVoiceDial::Aborted() {
     if (FAbort) SetOutcome(TOutcome::Cancelled, "the operator stopped the dialling");
 }
 
+
+bool TTestVoiceDial::Clear() {
+    FDialed = AnsiString();
+    return TTest::Clear();
+}
+
 bool TTestVoiceDial::OK() { return Result(); }
 AnsiString TTestVoiceDial::ToAS(int, bool) { return FDialed; }
 AnsiString TTestVoiceDial::Zakres() { return FToCheck; }

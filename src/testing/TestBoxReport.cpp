@@ -19,8 +19,10 @@ namespace {
 TFontStyles Plain() { return TFontStyles{}; }
 TFontStyles Bold() { return TFontStyles{fsBold}; }
 
-// The line a step's entry ends with when it did not pass: why, in the step's own words.
-AnsiString ReasonText(const TTest& step) {
+// The line a step's entry ends with when it did not pass: why, in the step's own words; a step
+// the run did not reach says so (its fields hold nothing of this unit).
+AnsiString ReasonText(const TTest& step, bool runStarted) {
+    if (runStarted && step.Outcome() == TOutcome::NotRun) return "Not run in this test";
     if (step.Reason().IsEmpty()) return AnsiString();
     switch (step.Outcome()) {
         case TOutcome::Failed: return "Reason: " + step.Reason();
@@ -134,7 +136,7 @@ bool TTestBox::PrintPomiar(TPrinter* printer, TRect& R, int& page, int& count, T
     if (!printer || !step || !printer->Canvas()) return false;
     TCanvas* c = printer->Canvas();
     int h = step->SizePaint(c, R, &FCzcionkaNapisow, &FCzcionkaWynikow).cy;
-    const AnsiString reason = ReasonText(*step);
+    const AnsiString reason = ReasonText(*step, runStarted_);
     int reasonHeight = 0;
     if (!reason.IsEmpty()) {
         ReasonFont(c, &FCzcionkaNapisow);

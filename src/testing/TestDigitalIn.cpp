@@ -44,6 +44,12 @@ bool TTestDigitalIn::Read(TLineCom* port) {
     });
 }
 
+
+bool TTestDigitalIn::Clear() {
+    FWynik = false;
+    return TTest::Clear();
+}
+
 bool TTestDigitalIn::OK() { return Result() && FWynik == FWartosc; }
 
 AnsiString TTestDigitalIn::ToAS(int, bool) { return "Wynik=" + IntToStr(FWynik ? 1 : 0); }

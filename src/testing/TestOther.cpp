@@ -96,6 +96,13 @@ bool TTestOther::Read(TLineCom* port) {
     return OK();
 }
 
+
+bool TTestOther::Clear() {
+    FValueTemperatura = AnsiString();
+    FValueWersja = AnsiString();
+    return TTest::Clear();
+}
+
 bool TTestOther::OK() { return Result(); }
 
 bool TTestOther::Paint(TCanvas* canvas, TRect& rect, TFont* textFont, TFont* resultFont) {

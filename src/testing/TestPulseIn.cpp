@@ -50,6 +50,12 @@ bool TTestPulseIn::Read(TLineCom* port) {
     });
 }
 
+
+bool TTestPulseIn::Clear() {
+    FWynik = 0;
+    return TTest::Clear();
+}
+
 bool TTestPulseIn::OK() { return Result() && FWynik == FWartosc; }
 
 AnsiString TTestPulseIn::ToAS(int, bool) { return "Wynik=" + IntToStr(FWynik); }

@@ -29,6 +29,8 @@ public:
     AnsiString ToAS(int format, bool unit) override;
     AnsiString Zakres() override;
     bool Read(TLineCom* port) override;
+    // Forgets the last run's values too: nothing of an earlier unit is shown or stored.
+    bool Clear() override;
     bool OK() override;
     bool Paint(TCanvas* canvas, TRect& rect, TFont* textFont, TFont* resultFont) override;
     bool Save(TIniFileSA* ini, const AnsiString& section) override;

@@ -349,4 +349,29 @@ TEST_F(ReportPdfTest, ARunPrintedToPdfReadsBackInPlace) {
     EXPECT_EQ(leftOfFrame, QColor(Qt::white));
 }
 
+TEST_F(ReportPdfTest, AStepTheRunDidNotReachSaysSo) {
+    // A run that stops at its failing second step: the third never runs.
+    TTest::RegisterStepType<TProbe>(TProbe::Code);
+    TTestBox box;
+    for (int k = 1; k <= 3; ++k) {
+        box.Add(TProbe::Code);
+        auto* p = static_cast<TProbe*>(box.Get(k));
+        p->Own = [p, k](TTest& self, TLineCom* line) {
+            p->AskLine(line, tester::DigitalQuery());
+            if (k != 2) return true;
+            self.UnitFailure("the unit gave \"1\", expected \"0\"");
+            return false;
+        };
+    }
+    box.OnEventAfterErrorRead = [](TObject*, TTest*, bool& cancel, int) { cancel = true; };
+    EXPECT_FALSE(box.Go(&port));
+    EXPECT_EQ(box.RunOutcome(), TOutcome::Failed);
+    box.SetPrintAll(true);
+    TRecordingDevice device;
+    TPrinter printer(&device, [&device] { return device.NewPage(); });
+    ASSERT_TRUE(box.PrintReport(printer));
+    EXPECT_EQ(device.Texts("Reason: the unit gave \"1\", expected \"0\"").size(), 1u);
+    EXPECT_EQ(device.Texts("Not run in this test").size(), 1u);
+}
+
 }  // namespace
