@@ -168,10 +168,16 @@ bool TTestProgramator::Read(TLineCom* port) {
         port->ClearBuffors();
         port->WriteLine(tester::QBusQuery());
         AnsiString reply;
-        for (int i = 0; i < 3; ++i) {
-            reply = port->ReadLine();
-            if (!reply.IsEmpty()) break;
-            Delay(100);
+        try {
+            for (int i = 0; i < 3; ++i) {
+                reply = port->ReadLine();
+                if (!reply.IsEmpty()) break;
+                Delay(100);
+            }
+        } catch (...) {
+            // A run cancelled while the query waited: nothing was handed over yet.
+            CaughtOutcome(port);
+            return false;
         }
         LastReply = reply;
         if (reply.Pos("1") > 0) {

@@ -1,6 +1,7 @@
 #include "testing/TestBox.h"
 
 #include <cmath>
+#include <stdexcept>
 
 #include "database/DBTest.h"
 #include "database/DBTestMeasurement.h"
@@ -151,7 +152,17 @@ bool TTestBox::RunStep(TTest* step, int index) {
     if (OnEventBeforeRead) OnEventBeforeRead(this, step, index);
     // The step's waits end as soon as the run is cancelled.
     step->SetRunCancel([this] { return FCancel || Application->Terminated(); });
-    const bool ok = step->Read(FPortRS);
+    bool ok = false;
+    try {
+        ok = step->Read(FPortRS);
+    } catch (const TRunCancelled&) {
+        // A host's step class that waited outside its own exception handling.
+        step->SetOutcome(TOutcome::Cancelled, "cancelled by the operator during the step");
+    } catch (const std::exception& e) {
+        step->StationError("the step stopped on an error: " + AnsiString::FromQString(EscapeControls(QString::fromUtf8(e.what()))));
+    } catch (...) {
+        step->StationError("the step stopped on an unexpected error");
+    }
     step->SetRunCancel({});
     // A step class that says nothing of its outcome (a host's own) gets the one its result means.
     if (step->Outcome() == TOutcome::NotRun)

@@ -197,6 +197,30 @@ TEST_F(SequencerTest, CancelFromAHandlerEndsTheStepsWaitAndTheRun) {
     EXPECT_EQ(Sent(), "#C?|*IDN?|#C?|*IDN?|");
 }
 
+// A host's own step type that waits outside the standard exchange.
+class THostWait : public TTest {
+public:
+    static constexpr int Code = 9002;
+    explicit THostWait(TComponent* owner = nullptr) : TTest(owner) { SetIdentyfikator(Code); }
+    bool Read(TLineCom*) override {
+        Delay(60000);
+        return true;
+    }
+};
+
+TEST_F(SequencerTest, AHostsStepWaitingOnItsOwnIsCancelledToo) {
+    TTest::RegisterStepType<THostWait>(THostWait::Code);
+    box.Add(THostWait::Code);
+    box.Add(THostWait::Code);
+    QTimer::singleShot(50, [this] { box.SetCancel(true); });
+    const auto t0 = TickCount64();
+    EXPECT_FALSE(box.Go(&port));
+    EXPECT_LT(TickCount64() - t0, 30000);  // a bound only the minute's wait reaches
+    EXPECT_EQ(box.Get(1)->Outcome(), TOutcome::Cancelled);
+    EXPECT_EQ(box.Get(2)->Outcome(), TOutcome::NotRun);
+    EXPECT_EQ(box.RunOutcome(), TOutcome::Cancelled);
+}
+
 TEST_F(SequencerTest, NothingChangesTheProjectWhileAStepRuns) {
     Project(2);
     Probe(1)->SetWait(150);
