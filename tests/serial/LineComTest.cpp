@@ -361,11 +361,12 @@ double ThreadCpuMs() {
 }
 
 // A wait that takes the reply when its bytes arrive sleeps once per reply and is woken by the
-// device; one that leaves it to a ticking timer (a polling wait, a background pass every 10 ms)
-// sleeps and wakes at every tick until the reply is there, and takes it at a timer event. The
-// device answers 40 ms after each command, so such a wait would tick several times per reply.
-// Neither figure grows on a busy machine (it delays wakes, it adds none), so nothing here is
-// timed: the reply latency itself is a figure of bench/wait_bench.
+// device. One that leaves the reply to a ticking timer (a background pass every 10 ms, a wait
+// that looks every few milliseconds) wakes at every tick until the reply is there, and with
+// events running it takes the reply at a timer event. The device answers 40 ms after each
+// command, so such a wait ticks several times per reply. Neither count grows on a busy machine
+// (it delays wakes but adds none), so nothing here is timed: the reply latency is a figure of
+// bench/wait_bench.
 TEST_F(LineComTest, AReplyIsTakenAsSoonAsItsBytesArrive) {
     for (bool quick : {false, true}) {
         SCOPED_TRACE(quick ? "QuickMode" : "events running");
