@@ -54,6 +54,10 @@ std::string ComPortPath(const AnsiString& name) {
     return "/dev/ttyS" + std::to_string(number - 1);
 }
 
+AnsiString PortNameAsKept(const AnsiString& name) {
+    return name.Pos("/") == 0 && name.UpperCase().Pos("COM") > 0 ? name.UpperCase() : name;
+}
+
 bool TSerialDevice::OpenPort(const AnsiString& name) {
     const std::string path = ComPortPath(name);
     if (!path.empty()) return Open(path);

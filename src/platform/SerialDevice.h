@@ -18,6 +18,9 @@ namespace lumora {
 // (COM0, COM99999999999, COM3X, "\\.\LPT1"): such a name must never open some other device.
 constexpr int kMaxComNumber = 256;
 std::string ComPortPath(const AnsiString& name);
+// How a port component keeps a name it is given: a COM name ("com3", "\\.\com8") upper-cased,
+// anything else (a device path) exactly as given.
+AnsiString PortNameAsKept(const AnsiString& name);
 
 // Modem status bits, numbered as the components report them.
 enum : int { MS_CTS_ON = 0x10, MS_DSR_ON = 0x20, MS_RING_ON = 0x40, MS_RLSD_ON = 0x80 };

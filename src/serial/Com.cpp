@@ -85,14 +85,10 @@ static void LineToDCB(const TSerialLine& line, TDCB& dcb) {
 }
 
 void TCom::SetFNazwa(const AnsiString& name) {
-    const AnsiString upper = name.UpperCase();
-    for (int i = 1; i <= 8; ++i)
-        if (upper.Pos("COM" + IntToStr(i)) > 0) {
-            FPortName = upper;
-            return;
-        }
-    FPortName = "COM1";
-    Error(0);
+    // The name is kept as given (a COM name upper-cased): a port that cannot be used is never
+    // replaced by another one. A name that maps to no device is reported here and refused by Open.
+    FPortName = PortNameAsKept(name);
+    if (ComPortPath(name).empty()) Error(0);
 }
 
 void TCom::SetFBaudRate(::lumora::BaudRate baud) {

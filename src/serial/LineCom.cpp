@@ -154,13 +154,12 @@ int TLineCom::ThreadWrite(void*) { return 1; }
 // ---- settings ------------------------------------------------------------------------------
 
 void TLineCom::SetFNazwa(const AnsiString& name) {
-    const AnsiString upper = name.UpperCase();
-    for (int i = 1; i <= 8; ++i)
-        if (upper.Pos("COM" + IntToStr(i)) > 0) {
-            FPortName = upper;
-            return;
-        }
-    FPortName = "COM1";
+    // The name is kept as given (a COM name upper-cased): a port that cannot be used is never
+    // replaced by another one. A name that maps to no device is said in LastErrorText and
+    // refused by Open.
+    FPortName = PortNameAsKept(name);
+    if (ComPortPath(name).empty())
+        lastErrorText_ = "Nazwa portu „"_ansi + name + "” nie wskazuje żadnego urządzenia (COM1..COM256 albo ścieżka urządzenia)"_ansi;
 }
 
 bool TLineCom::ApplyLine() {

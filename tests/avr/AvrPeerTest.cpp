@@ -216,5 +216,31 @@ TEST(AvrSimProgram, BadOptionsAreRefused) {
     }
 }
 
+// avr-isp told to use a port where nothing is: refused, and the programmer answering on COM1 never
+// hears a byte (a name it cannot use was once replaced by COM1, and that chip was programmed).
+TEST(AvrIspTool, APortThatIsNotThereIsRefusedAndNoOtherPortIsProgrammed) {
+    QProcess sim;
+    sim.start(LUMORA_SIM_PROGRAM, {"avr910", "--part", "m8"});
+    ASSERT_TRUE(sim.waitForStarted(5000) && sim.waitForReadyRead(5000));
+    const QString programmer = QString::fromUtf8(sim.readLine()).trimmed();
+    for (const char* port : {"COM9", "COM0"}) {
+        SCOPED_TRACE(port);
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LUMORA_COM1", programmer);
+        env.insert("LUMORA_COM9", "/nonexistent/tty");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        tool.setProcessEnvironment(env);
+        tool.start(LUMORA_AVR_ISP_PROGRAM, {"--port", port, "--project", LUMORA_EXAMPLES "/blink.avr", "--erase",
+                                            "--program-flash"});
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        EXPECT_NE(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    }
+    sim.terminate();
+    ASSERT_TRUE(sim.waitForFinished(5000));
+    const std::string said = (sim.readAllStandardOutput() + sim.readAllStandardError()).toStdString();
+    EXPECT_NE(said.find("bytes_in=0 "), std::string::npos) << said;
+}
+
 }  // namespace
 }  // namespace lumora::test

@@ -110,19 +110,35 @@ TEST_F(ComTest, CheckingSettersStoreTheDefaultAndReportBadValues) {
     }
 }
 
-TEST_F(ComTest, PortNameIsUpperCasedAndMustNameCom1To8) {
+TEST_F(ComTest, APortNameIsKeptAsGivenAndNeverReplacedByAnotherPort) {
+    // COM names are upper-cased; a name that maps to no device is reported and kept, and Open
+    // refuses it naming it: no other port (here COM1, which a device answers on) is ever opened.
+    TPty com1(false);
+    com1.MapToCom(1);
+    // The other COM names lead nowhere on any machine.
+    for (const char* n : {"LUMORA_COM8", "LUMORA_COM9", "LUMORA_COM10", "LUMORA_COM256"}) qputenv(n, "/nonexistent/tty");
     const struct { const char* in; const char* stored; bool reported; } cases[] = {
-        {"com3", "COM3", false}, {"COM10", "COM10", false}, {"\\\\.\\com8", "\\\\.\\COM8", false},
-        {"LPT1", "COM1", true},  {"COM9", "COM1", true},    {"", "COM1", true},
+        {"com3", "COM3", false},          {"COM10", "COM10", false},   {"\\\\.\\com8", "\\\\.\\COM8", false},
+        {"COM9", "COM9", false},          {"COM256", "COM256", false}, {"/dev/ttyUSB7", "/dev/ttyUSB7", false},
+        {"LPT1", "LPT1", false},          {"COM0", "COM0", true},      {"COM257", "COM257", true},
+        {"COM3X", "COM3X", true},         {"", "", true},
     };
     for (const auto& k : cases) {
+        SCOPED_TRACE(k.in);
         TCom c;
         int fired = 0;
         c.OnError = [&](TObject*) { ++fired; };
         c.SetFNazwa(k.in);
-        EXPECT_EQ(c.PortName(), k.stored) << k.in;
-        EXPECT_EQ(fired, k.reported ? 1 : 0) << k.in;
+        EXPECT_EQ(c.PortName(), k.stored);
+        EXPECT_EQ(fired, k.reported ? 1 : 0);
+        if (std::string(k.stored) == "COM3") continue;  // the fixture's own port
+        EXPECT_EQ(c.Open(), 0);
+        EXPECT_EQ(c.GetHandle(), 0);
+        // A name that leads nowhere is named; one that leads to a missing device names the device.
+        EXPECT_NE(c.LastErrorText().str().find(k.reported ? k.stored : "/"), std::string::npos) << c.LastErrorText().str();
     }
+    EXPECT_FALSE(com1.NearOpen());
+    for (const char* n : {"LUMORA_COM8", "LUMORA_COM9", "LUMORA_COM10", "LUMORA_COM256"}) qunsetenv(n);
 }
 
 TEST_F(ComTest, OpenAppliesTheLineSettings) {
@@ -404,8 +420,10 @@ TEST_F(ComTest, ADeviceThatGoesAwayFailsEveryOperationAtOnce) {
 }
 
 TEST_F(ComTest, FindRsUnitProbesCom1To8) {
-    TPty com1;
+    TPty com1(false);
     com1.MapToCom(1);
+    // The other COM names lead nowhere on any machine.
+    for (const char* n : {"LUMORA_COM8", "LUMORA_COM9", "LUMORA_COM10", "LUMORA_COM256"}) qputenv(n, "/nonexistent/tty");
     for (int i : {2, 4, 5, 6, 7, 8}) setenv(("LUMORA_COM" + std::to_string(i)).c_str(), "/dev/lumora-absent", 1);
     EXPECT_EQ(TCom::FindRS_Unit(9600, false), 5);
 

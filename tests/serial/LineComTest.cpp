@@ -121,12 +121,27 @@ TEST_F(LineComTest, DefaultsAndSetterChecks) {
     EXPECT_EQ(port.ThreadRead(nullptr), 1);
     EXPECT_EQ(port.ThreadWrite(nullptr), 1);
 
-    const struct { const char* in; const char* stored; } names[] = {
-        {"com3", "COM3"}, {"COM10", "COM10"}, {"LPT1", "COM1"}, {"COM9", "COM1"}, {"", "COM1"}};
+    // A name is kept as given (COM names upper-cased); one that maps to no device is said and
+    // refused by Open, never replaced by another port.
+    TPty com1(false);
+    com1.MapToCom(1);
+    // The other COM names lead nowhere on any machine.
+    for (const char* n : {"LUMORA_COM3", "LUMORA_COM8", "LUMORA_COM9", "LUMORA_COM10", "LUMORA_COM256"}) qputenv(n, "/nonexistent/tty");
+    const struct { const char* in; const char* stored; bool said; } names[] = {
+        {"com3", "COM3", false}, {"COM10", "COM10", false}, {"COM9", "COM9", false}, {"/dev/ttyUSB7", "/dev/ttyUSB7", false},
+        {"LPT1", "LPT1", false}, {"COM0", "COM0", true},    {"", "", true}};
     for (const auto& k : names) {
-        port.SetFNazwa(k.in);
-        EXPECT_EQ(port.PortName(), k.stored) << k.in;
+        SCOPED_TRACE(k.in);
+        TLineCom line;
+        line.SetFNazwa(k.in);
+        EXPECT_EQ(line.PortName(), k.stored);
+        EXPECT_EQ(!line.LastErrorText().IsEmpty(), k.said);
+        EXPECT_EQ(line.Open(), 0);
+        // A name that leads nowhere is named; one that leads to a missing device names the device.
+        EXPECT_NE(line.LastErrorText().str().find(k.said ? k.stored : "/"), std::string::npos) << line.LastErrorText().str();
     }
+    EXPECT_FALSE(com1.NearOpen());
+    for (const char* n : {"LUMORA_COM3", "LUMORA_COM8", "LUMORA_COM9", "LUMORA_COM10", "LUMORA_COM256"}) qunsetenv(n);
     const struct { int in, stored; } rates[] = {{110, 110}, {14400, 14400}, {256000, 256000}, {9601, 9600}, {0, 9600}, {-300, 9600}};
     for (const auto& k : rates) {
         port.SetFBaudRate(k.in);
