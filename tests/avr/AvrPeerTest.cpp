@@ -242,5 +242,38 @@ TEST(AvrIspTool, APortThatIsNotThereIsRefusedAndNoOtherPortIsProgrammed) {
     EXPECT_NE(said.find("bytes_in=0 "), std::string::npos) << said;
 }
 
+// Without a display: help, version and a whole job work; an unknown option is refused.
+TEST(AvrIspTool, WorksWithoutADisplay) {
+    QProcess sim;
+    sim.start(LUMORA_SIM_PROGRAM, {"avr910", "--part", "m8"});
+    ASSERT_TRUE(sim.waitForStarted(5000) && sim.waitForReadyRead(5000));
+    const QString programmer = QString::fromUtf8(sim.readLine()).trimmed();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("LUMORA_COM1", programmer);
+    const struct {
+        QStringList args;
+        int exit;
+    } cases[] = {
+        {{"--help"}, 0},
+        {{"--version"}, 0},
+        {{"--bogus"}, 2},
+        {{"--port", "COM1", "--project", LUMORA_EXAMPLES "/blink.avr", "--erase", "--program-flash", "--verify", "--quiet"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QProcess tool;
+        tool.setProcessEnvironment(env);
+        tool.start(LUMORA_AVR_ISP_PROGRAM, c.args);
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(tool.exitCode(), c.exit) << tool.readAllStandardError().toStdString();
+    }
+    sim.terminate();
+    sim.waitForFinished(5000);
+}
+
 }  // namespace
 }  // namespace lumora::test

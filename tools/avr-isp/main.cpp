@@ -1,12 +1,16 @@
 // avr-isp: an example host of TAvrIsp. Loads a project (or HEX files), finds the programmer on
 // the given port and runs Program() with the chosen options, showing the programmer's windows
-// when there is a display. Exit code: 0, or 1 with the error's text on stderr.
+// when there is a display. Exit code: 0, 1 with the error's text on stderr, 2 for a bad option.
+// Without a display it runs headless (no windows: they answer as cancelled).
 #include <QApplication>
+#include <QCoreApplication>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "avr/AvrIsp.h"
+#include "platform/Prompt.h"
 #include "serial/LineCom.h"
 
 using namespace lumora;
@@ -24,7 +28,11 @@ void Usage() {
         "  --erase --program-flash --program-eeprom --verify --security   options of the job\n"
         "  --options            choose the options in the options window\n"
         "  --fuses              edit the lock/fuse bits in their window first\n"
-        "  --quiet              no confirmation box\n");
+        "  --quiet              no confirmation box\n"
+        "  -h, --help           this text\n"
+        "  -v, --version        the program's version\n"
+        "Without a display the job runs headless: the windows are not shown (--options and --fuses\n"
+        "then end the job as cancelled).\n");
 }
 
 int Fail(TAvrIsp& isp) {
@@ -34,7 +42,24 @@ int Fail(TAvrIsp& isp) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    // Help and version need nothing, not even a display.
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            Usage();
+            return 0;
+        }
+        if (a == "--version" || a == "-v") {
+            std::printf("avr-isp %s\n", QT_STRINGIFY(LUMORA_VERSION));
+            return 0;
+        }
+    }
+    // The windows need a display; a job does not.
+    std::unique_ptr<QCoreApplication> app;
+    if (DisplayAvailable())
+        app = std::make_unique<QApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
     TLineCom line;
     line.SetFNazwa("COM1");
     line.SetFBaudRate(38400);
@@ -69,10 +94,7 @@ int main(int argc, char** argv) {
         else if (a == "--options") options = true;
         else if (a == "--fuses") fuses = true;
         else if (a == "--quiet") isp.SetDisplayProgramOK(false);
-        else if (a == "--help" || a == "-h") {
-            Usage();
-            return 0;
-        } else {
+        else {
             std::fprintf(stderr, "avr-isp: unknown option '%s'\n", a.c_str());
             Usage();
             return 2;
