@@ -200,16 +200,13 @@ private:
         outcome = box_.RunOutcome();
         // After anything but a clean pass the tester is given back: no channel left routed, the
         // programmer's hand-over ended. A tester that does not answer then could not have judged
-        // the unit either.
-        if (outcome != TOutcome::Passed && outcome != TOutcome::StationError) {
+        // the unit either. (When no step ran, the readiness exchange has just done this.)
+        if (outcome != TOutcome::Passed && AnyStepRan(box_)) {
             AnsiString why;
             if (!TTestBox::ReleaseTester(&port_, why)) {
                 if (outcome == TOutcome::Failed) box_.SetRunOutcome(TOutcome::StationError, "after the run: " + why);
-                else Err("the tester was not released: " + why.ToQString());
+                else if (outcome == TOutcome::Cancelled) Err("the tester was not released: " + why.ToQString());
             }
-        } else if (outcome == TOutcome::StationError) {
-            AnsiString why;
-            TTestBox::ReleaseTester(&port_, why);
         }
         std::vector<TStepResult> steps = StepResults(box_);
         const TRunSummary summary = Summary(box_, run);

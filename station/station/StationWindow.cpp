@@ -265,8 +265,9 @@ void TStationWindow::StartRun() {
     if (box_.ReadyForRun(&port_)) box_.Go(&port_);
     TOutcome outcome = box_.RunOutcome();
     // After anything but a clean pass the tester is given back (no channel routed, unlocked); a
-    // tester silent then could not have judged the unit either.
-    if (outcome != TOutcome::Passed) {
+    // tester silent then could not have judged the unit either. (When no step ran, the readiness
+    // exchange has just done this.)
+    if (outcome != TOutcome::Passed && AnyStepRan(box_)) {
         AnsiString why;
         if (!TTestBox::ReleaseTester(&port_, why) && outcome == TOutcome::Failed)
             box_.SetRunOutcome(TOutcome::StationError, "after the run: " + why);
