@@ -1,10 +1,11 @@
 #pragma once
 // TLineCom: a serial port for instruments that talk in text lines. While the port is open, a
-// 10 ms timer drains the input queue into a receive buffer, cuts complete lines out of it and
-// queues them; ReadLine takes the oldest line, and while it waits for one it runs that reception
-// itself as soon as the device has data (so a reply is not held back until the next tick, and
-// lines arrive also where no timer runs: QuickMode, a host without a Qt application object).
-// Character mode stops the timer so that a caller can exchange raw bytes (the programmer link).
+// background reception (a socket notifier: it runs when the device has bytes, nothing ticks while
+// the line is quiet) drains the input queue into a receive buffer, cuts complete lines out of it
+// and queues them; ReadLine takes the oldest line, and while it waits for one it runs that
+// reception itself as soon as the device has data (so lines arrive also where no event loop runs:
+// QuickMode, a host without a Qt application object). Character mode stops the background
+// reception so that a caller can exchange raw bytes (the programmer link).
 // Line settings are fixed at 8-N-1. Failures are silent: results say what happened; nothing
 // throws.
 
