@@ -231,6 +231,11 @@ public:
     bool RunCancelled() const { return runCancel_ && runCancel_(); }
     // The last failure entry the step made (written to the debug log or not), for reasons.
     AnsiString LastEntry() const { return lastEntry_; }
+    // The outcome of an exception caught around Read: cancelled for TRunCancelled, else a station
+    // error naming it (the line gone takes precedence). Call from a catch block only.
+    void CaughtOutcome(TLineCom* port);
+    // A step whose line is gone ends as a station error saying so (after a failure).
+    void CheckLineLost(TLineCom* port);
 
     // ---- type codes ----------------------------------------------------------------------
     AnsiString Typ() const { return Typ(FIdentyfikator); }
@@ -292,13 +297,9 @@ protected:
     bool ReleaseChannel(TLineCom* port, int attempts);
     // After a failure: clear the buffers and send "#R0" once, reply not examined; never throws.
     void ReleaseAfterFailure(TLineCom* port);
-    // Why OK() judged the unit bad: the value against the range ("value 0.5V outside 4.85V..5.15V").
+    // Why OK() judged the unit bad: the value against the range ("the unit gave "0.5V DC",
+    // expected "4.75V <= U <= 5.25V"").
     AnsiString VerdictReason();
-    // The outcome of an exception caught in Read: cancelled for TRunCancelled, else a station
-    // error naming it (the line gone takes precedence). Call from a catch block only.
-    void CaughtOutcome(TLineCom* port);
-    // A step whose line is gone ends as a station error saying so (after a failure).
-    void CheckLineLost(TLineCom* port);
     // The whole exchange around `own` (the step's own lines, which write their own debug entries
     // and return false on a wrong reply).
     bool StandardRead(TLineCom* port, const TExchange& how, const std::function<bool(TLineCom* port)>& own);

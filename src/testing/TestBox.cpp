@@ -1,7 +1,6 @@
 #include "testing/TestBox.h"
 
 #include <cmath>
-#include <stdexcept>
 
 #include "database/DBTest.h"
 #include "database/DBTestMeasurement.h"
@@ -155,21 +154,16 @@ bool TTestBox::RunStep(TTest* step, int index) {
     bool ok = false;
     try {
         ok = step->Read(FPortRS);
-    } catch (const TRunCancelled&) {
-        // A host's step class that waited outside its own exception handling.
-        step->SetOutcome(TOutcome::Cancelled, "cancelled by the operator during the step");
-    } catch (const std::exception& e) {
-        step->StationError("the step stopped on an error: " + AnsiString::FromQString(EscapeControls(QString::fromUtf8(e.what()))));
     } catch (...) {
-        step->StationError("the step stopped on an unexpected error");
+        // A host's step class that let an exception (a cancelled wait) out of its Read.
+        step->CaughtOutcome(FPortRS);
     }
     step->SetRunCancel({});
     // A step class that says nothing of its outcome (a host's own) gets the one its result means.
     if (step->Outcome() == TOutcome::NotRun)
         step->SetOutcome(ok ? TOutcome::Passed : TOutcome::Failed,
                          ok ? AnsiString() : step->LastEntry().IsEmpty() ? AnsiString("the step failed") : step->LastEntry());
-    if (!ok && FPortRS && FPortRS->GetHandle() != 0 && FPortRS->LineGone())
-        step->StationError("tester line " + FPortRS->PortName() + " lost (the device went away)");
+    if (!ok) step->CheckLineLost(FPortRS);
     FCycleTime = static_cast<int>(GetTickCount() - FStartTicks);
     if (OnEventAfterRead) OnEventAfterRead(this, step, index, ok);
     if (ok) {
@@ -331,6 +325,19 @@ bool TTestBox::ReleaseTester(TLineCom* port, AnsiString& reason, int timeoutMs) 
     }
     port->SetTimeOut(timeout);
     return reason.IsEmpty();
+}
+
+AnsiString TTestBox::ReleaseAfterRun(TLineCom* port) {
+    const TOutcome outcome = RunOutcome();
+    bool ran = false;
+    for (TTest* t = FFirstStep; t; t = t->Nastepny()) ran = ran || t->Outcome() != TOutcome::NotRun;
+    // A pass leaves nothing routed; a run in which no step ran was just released (or found the
+    // tester silent) by ReadyForRun.
+    if (outcome == TOutcome::Passed || !ran) return AnsiString();
+    AnsiString reason;
+    if (ReleaseTester(port ? port : FPortRS.data(), reason, ReadyTimeoutMs)) return AnsiString();
+    if (outcome == TOutcome::Failed) SetRunOutcome(TOutcome::StationError, "after the run: " + reason);
+    return reason;
 }
 
 bool TTestBox::ReadyForRun(TLineCom* port, int timeoutMs) {

@@ -122,6 +122,11 @@ public:
     // ReleaseTester. False: the run's outcome is a station error with the reason, and no step
     // should run.
     bool ReadyForRun(TLineCom* port, int timeoutMs = ReadyTimeoutMs);
+    // The end of a run that did not pass and in which a step ran: ReleaseTester, so that no
+    // channel stays routed and the programmer's hand-over ends. A tester silent then could not
+    // have judged the unit either: a FAIL becomes a station error. The reason when the release
+    // failed, else empty.
+    AnsiString ReleaseAfterRun(TLineCom* port);
     static constexpr int ReadyTimeoutMs = 500;
 
     // The record of one step for the result database: the step's own, with the verdict it ended

@@ -20,7 +20,7 @@ struct TMeasurementData {
     bool IsString = false;
     QString Value;  // the float's text or the string
     QString IndicatorId;
-    QString Verdict;  // "PASS", "FAIL", "NOT RUN" (no value, no identity); empty in older records
+    QString Verdict = {};  // "PASS", "FAIL", "NOT RUN" (no value, no identity); empty in older records
     bool operator==(const TMeasurementData&) const = default;
 };
 

@@ -108,12 +108,6 @@ const char* OutcomeWord(TOutcome outcome) {
     return "not run";
 }
 
-bool AnyStepRan(TTestBox& box) {
-    for (int i = 1; i <= box.Count(); ++i)
-        if (box.Get(i)->Outcome() != TOutcome::NotRun) return true;
-    return false;
-}
-
 bool Recorded(TOutcome verdict) { return verdict == TOutcome::Passed || verdict == TOutcome::Failed; }
 
 QString Counts(const TRunSummary& s) {

@@ -51,8 +51,6 @@ TRunSummary Summary(lumora::TTestBox& box, int run);
 const char* VerdictName(lumora::TOutcome verdict);
 // The verdict's word for the JSON's "outcome": "passed", "failed", "station error", ...
 const char* OutcomeWord(lumora::TOutcome outcome);
-// Whether any step of the last run ran (a run refused before its first step ran none).
-bool AnyStepRan(lumora::TTestBox& box);
 // Whether a run with this outcome is a result of the unit, to be recorded.
 bool Recorded(lumora::TOutcome verdict);
 // The verdict's counts: "1 failed, 2 not run" (empty when every step passed).

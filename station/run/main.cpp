@@ -195,19 +195,12 @@ private:
             Application->ProcessMessages();
         }
         if (!prompt_.Refusal().isEmpty() && !gInterrupted) return kSetUp;
-        TOutcome outcome = box_.RunOutcome();
-        if (gInterrupted && outcome != TOutcome::StationError) box_.SetRunOutcome(TOutcome::Cancelled, "cancelled by the operator");
-        outcome = box_.RunOutcome();
-        // After anything but a clean pass the tester is given back: no channel left routed, the
-        // programmer's hand-over ended. A tester that does not answer then could not have judged
-        // the unit either. (When no step ran, the readiness exchange has just done this.)
-        if (outcome != TOutcome::Passed && AnyStepRan(box_)) {
-            AnsiString why;
-            if (!TTestBox::ReleaseTester(&port_, why)) {
-                if (outcome == TOutcome::Failed) box_.SetRunOutcome(TOutcome::StationError, "after the run: " + why);
-                else if (outcome == TOutcome::Cancelled) Err("the tester was not released: " + why.ToQString());
-            }
-        }
+        if (gInterrupted) box_.SetRunOutcome(TOutcome::Cancelled, "cancelled by the operator");
+        const TOutcome outcome = box_.RunOutcome();
+        // After anything but a clean pass the tester is given back.
+        const AnsiString unreleased = box_.ReleaseAfterRun(&port_);
+        if (!unreleased.IsEmpty() && outcome == TOutcome::Cancelled)
+            Err("the tester was not released: " + unreleased.ToQString());
         std::vector<TStepResult> steps = StepResults(box_);
         const TRunSummary summary = Summary(box_, run);
         Out(SummaryLine(summary));

@@ -263,16 +263,9 @@ void TStationWindow::StartRun() {
     // The tester's line is opened again when it went away (an adapter re-plugged, the tester
     // restarted), and the tester must answer before the unit is tested.
     if (box_.ReadyForRun(&port_)) box_.Go(&port_);
-    TOutcome outcome = box_.RunOutcome();
-    // After anything but a clean pass the tester is given back (no channel routed, unlocked); a
-    // tester silent then could not have judged the unit either. (When no step ran, the readiness
-    // exchange has just done this.)
-    if (outcome != TOutcome::Passed && AnyStepRan(box_)) {
-        AnsiString why;
-        if (!TTestBox::ReleaseTester(&port_, why) && outcome == TOutcome::Failed)
-            box_.SetRunOutcome(TOutcome::StationError, "after the run: " + why);
-        outcome = box_.RunOutcome();
-    }
+    // After anything but a clean pass the tester is given back (no channel routed, unlocked).
+    box_.ReleaseAfterRun(&port_);
+    const TOutcome outcome = box_.RunOutcome();
     SetBusy(false);
     // The steps the run never reached say so.
     for (int i = 1; i <= box_.Count(); ++i)

@@ -22,7 +22,7 @@ struct TStationSettings {
     QString Port = "COM1";
     QString Database;      // empty: records only wait in the queue
     int RetryMs = 10000;   // pause before the database is tried again
-    QString DebugLog;      // the steps' debug log folder; empty: none
+    QString DebugLog = {};  // the steps' debug log folder; empty: none
 };
 
 class TStationWindow : public QMainWindow {

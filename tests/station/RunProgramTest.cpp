@@ -237,7 +237,9 @@ TEST_F(TesterRun, AProjectThatStopsOnErrorsStopsUnlessToldToKeepGoing) {
         ASSERT_EQ(steps.size(), 14);
         // Steps a stopped run did not reach say so.
         EXPECT_EQ(steps[12].toObject()["verdict"].toString(), c.keepGoing ? "PASS" : "NOT RUN");
-        if (!c.keepGoing) EXPECT_FALSE(steps[12].toObject().contains("value"));
+        if (!c.keepGoing) {
+            EXPECT_FALSE(steps[12].toObject().contains("value"));
+        }
     }
 }
 
