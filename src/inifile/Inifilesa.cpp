@@ -2,6 +2,8 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QString>
+#include <climits>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -48,6 +50,29 @@ std::string DateText(TDateTime v) {
     return buf;
 }
 
+// The length of the UTF-8 sequence at `at` (0: not valid UTF-8 there).
+std::size_t Utf8Length(std::string_view s, std::size_t at) {
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char c = b(at);
+    std::size_t n = 0;
+    char32_t min = 0, cp = 0;
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) n = 2, min = 0x80, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF) n = 3, min = 0x800, cp = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4) n = 4, min = 0x10000, cp = c & 0x07;
+    else return 0;
+    if (at + n > s.size()) return 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        if ((b(at + i) & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b(at + i) & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
+}
+
+// The bytes Windows-1250 leaves unassigned, and NUL, which no text holds.
+bool NotWindows1250(unsigned char c) { return c == 0x81 || c == 0x83 || c == 0x88 || c == 0x90 || c == 0x98 || c == 0; }
+
 std::string TimeText(TDateTime v) {
     int h, n, s, ms;
     DecodeTime(v, h, n, s, ms);
@@ -78,6 +103,87 @@ TIniFileSA::TIniFileSA(const AnsiString& FileName, TStart start) : FFileName(Fil
     }
 }
 
+std::string TIniFileSA::Decode(std::string_view bytes) {
+    report_ = TTextReport{};
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        bytes.remove_prefix(3);
+        report_.HadBom = true;
+    }
+    // Which encodings the bytes can be in, and where the line ends are not CR LF.
+    bool utf8 = true, cp1250 = true, high = false;
+    int line = 1, utf8Bad = 0, cpBad = 0;
+    std::size_t nextChar = 0;  // where the next UTF-8 sequence starts
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c >= 0x80) high = true;
+        if (cp1250 && NotWindows1250(c)) {
+            cp1250 = false;
+            cpBad = line;
+        }
+        if (utf8 && i == nextChar) {
+            const std::size_t n = Utf8Length(bytes, i);
+            if (n == 0 || (n == 1 && c == 0)) {
+                utf8 = false;
+                utf8Bad = line;
+            }
+            nextChar = i + (n == 0 ? 1 : n);
+        }
+        if (c == '\r' || c == '\n') {
+            const bool crlf = c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
+            if (crlf) {
+                ++report_.CrLfLines;
+                ++i;
+                ++nextChar;
+            } else if (!report_.OtherLines++) {
+                report_.FirstOtherLine = line;
+            }
+            ++line;
+        }
+    }
+    if (!high && cp1250 && !report_.HadBom) return std::string(bytes);  // ASCII: both encodings read it alike
+    if (utf8 && (high || report_.HadBom)) {
+        report_.Encoding = TEncoding::Utf8;
+        // What Windows-1250 cannot hold is kept as "?" and named.
+        std::string out;
+        out.reserve(bytes.size());
+        line = 1;
+        for (std::size_t i = 0; i < bytes.size();) {
+            const std::size_t n = Utf8Length(bytes, i);
+            if (n == 1) {
+                if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n'))) {
+                    ++line;
+                }
+                out += bytes[i++];
+                continue;
+            }
+            const QString ch = QString::fromUtf8(bytes.data() + i, static_cast<qsizetype>(n));
+            const int b = ch.size() == 1 ? UnicodeToCp1250(ch[0].unicode()) : 0;
+            if (b > 0) {
+                out += static_cast<char>(b);
+            } else {
+                out += '?';
+                if (!report_.BadLine) {
+                    report_.BadLine = line;
+                    const QString code = QString::number(ch.toUcs4().value(0), 16).toUpper().rightJustified(4, '0');
+                    report_.BadText = AnsiString::FromQString(
+                        "the character U+" + code +
+                        " cannot be held in Windows-1250, the encoding of the station's files and records");
+                }
+            }
+            i += n;
+        }
+        return out;
+    }
+    if (cp1250) {
+        report_.Encoding = TEncoding::Windows1250;
+        return std::string(bytes);
+    }
+    report_.Encoding = TEncoding::Neither;
+    report_.BadLine = cpBad ? cpBad : utf8Bad;
+    report_.BadText = "the bytes are neither UTF-8 nor Windows-1250 text";
+    return std::string(bytes);
+}
+
 TIniFileSA::~TIniFileSA() { UpdateFile(); }
 
 void TIniFileSA::IndexSections() {
@@ -85,7 +191,9 @@ void TIniFileSA::IndexSections() {
     for (std::size_t i = 0; i < sections_.size(); ++i) index_.emplace(Fold(sections_[i].Name), i);
 }
 
-void TIniFileSA::SetText(std::string_view bytes) {
+void TIniFileSA::SetText(std::string_view raw) {
+    const std::string text = Decode(raw);
+    const std::string_view bytes(text);
     sections_.clear();
     TSection* current = nullptr;
     std::size_t pos = 0;
@@ -178,9 +286,16 @@ bool TIniFileSA::Value(const AnsiString& Section, const AnsiString& Ident, AnsiS
 
 // ---- values --------------------------------------------------------------------------------
 
+void TIniFileSA::Note(const AnsiString& Section, const AnsiString& Ident, TKind kind, bool present, bool valid,
+                      const AnsiString& raw) const {
+    if (readLog_) readLog_->push_back(TKeyRead{Section, Ident, kind, present, present && valid, raw});
+}
+
 AnsiString TIniFileSA::ReadString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Default) const {
     AnsiString v;
-    return Value(Section, Ident, v) ? v : Default;
+    const bool present = Value(Section, Ident, v);
+    if (readLog_) Note(Section, Ident, TKind::Text, present, true, v);
+    return present ? v : Default;
 }
 
 // A value is one line of the file: each line break inside it (CR LF, CR or LF) becomes one space,
@@ -219,7 +334,9 @@ void TIniFileSA::WriteString(const AnsiString& Section, const AnsiString& Ident,
 
 int TIniFileSA::ReadInteger(const AnsiString& Section, const AnsiString& Ident, int Default) const {
     AnsiString v;
-    return Value(Section, Ident, v) ? v.ToIntDef(Default) : Default;
+    const bool present = Value(Section, Ident, v);
+    if (readLog_) Note(Section, Ident, TKind::Integer, present, v.ToIntDef(INT_MIN) != INT_MIN || v.ToIntDef(0) == INT_MIN, v);
+    return present ? v.ToIntDef(Default) : Default;
 }
 
 void TIniFileSA::WriteInteger(const AnsiString& Section, const AnsiString& Ident, int Value) {
@@ -228,8 +345,10 @@ void TIniFileSA::WriteInteger(const AnsiString& Section, const AnsiString& Ident
 
 bool TIniFileSA::ReadBool(const AnsiString& Section, const AnsiString& Ident, bool Default) const {
     AnsiString v;
-    if (!Value(Section, Ident, v)) return Default;
+    const bool present = Value(Section, Ident, v);
     const int n = v.ToIntDef(-1);
+    if (readLog_) Note(Section, Ident, TKind::Bool, present, n == 0 || n == 1, v);
+    if (!present) return Default;
     return n == 1 ? true : (n == 0 ? false : Default);
 }
 
@@ -239,15 +358,16 @@ void TIniFileSA::WriteBool(const AnsiString& Section, const AnsiString& Ident, b
 
 double TIniFileSA::ReadFloat(const AnsiString& Section, const AnsiString& Ident, double Default) const {
     AnsiString v;
-    if (!Value(Section, Ident, v)) return Default;
+    const bool present = Value(Section, Ident, v);
     std::string t = v.Trim().str();
     for (char& c : t)
-        if (c == DecimalSeparator) c = '.';
+        if (c == DecimalSeparator || c == ',') c = '.';
     if (!t.empty() && t[0] == '+') t.erase(0, 1);
     double d = 0;
     const auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), d);
-    if (t.empty() || ec != std::errc() || p != t.data() + t.size() || !std::isfinite(d)) return Default;
-    return d;
+    const bool valid = !t.empty() && ec == std::errc() && p == t.data() + t.size() && std::isfinite(d);
+    if (readLog_) Note(Section, Ident, TKind::Float, present, valid, v);
+    return present && valid ? d : Default;
 }
 
 void TIniFileSA::WriteFloat(const AnsiString& Section, const AnsiString& Ident, double Value) {
@@ -259,15 +379,22 @@ void TIniFileSA::WriteFloat(const AnsiString& Section, const AnsiString& Ident, 
 
 TDateTime TIniFileSA::ReadDateTime(const AnsiString& Section, const AnsiString& Ident, TDateTime Default) const {
     AnsiString v;
-    if (!Value(Section, Ident, v)) return Default;
+    const bool present = Value(Section, Ident, v);
     const std::string t = v.Trim().str();
     TDateTime d = 0, tm = 0;
+    TDateTime out = Default;
+    bool valid = true;
     if (t.size() == 19 && t[10] == ' ' && ParseDate(std::string_view(t).substr(0, 10), d) &&
         ParseTime(std::string_view(t).substr(11), tm))
-        return d < 0 ? d - tm : d + tm;
-    if (ParseDate(t, d)) return d;
-    if (ParseTime(t, tm)) return tm;
-    return Default;
+        out = d < 0 ? d - tm : d + tm;
+    else if (ParseDate(t, d))
+        out = d;
+    else if (ParseTime(t, tm))
+        out = tm;
+    else
+        valid = false;
+    if (readLog_) Note(Section, Ident, TKind::Date, present, valid, v);
+    return present ? out : Default;
 }
 
 TDateTime TIniFileSA::ReadDate(const AnsiString& Section, const AnsiString& Ident, TDateTime Default) const {

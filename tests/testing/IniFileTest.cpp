@@ -71,7 +71,7 @@ TEST_F(IniFileTest, EveryValueKindIsWrittenAndReadBack) {
 TEST_F(IniFileTest, ValuesThatDoNotParseGiveTheDefault) {
     Put("bad.ini",
         "[S]\r\nhex=$1F\r\nhex0x=0x10\r\nword=abc\r\nempty=\r\ntrue=true\r\ntwo=2\r\nspace= 7\r\n"
-        "float=1,5\r\nnan=NAN\r\ninf=INF\r\nexp=2.5e-3\r\nday=2026-02-30\r\nlate=24:00:00\r\nshort=2026-1-2\r\n"
+        "float=1,5\r\ntwopoints=1,2.5\r\nnan=NAN\r\ninf=INF\r\nexp=2.5e-3\r\nday=2026-02-30\r\nlate=24:00:00\r\nshort=2026-1-2\r\n"
         "dayonly=2026-12-13\r\ntimeonly=10:20:30\r\n");
     TIniFileSA ini(Path("bad.ini"));
     const struct { const char* key; int def; int expected; } ints[] = {
@@ -80,7 +80,8 @@ TEST_F(IniFileTest, ValuesThatDoNotParseGiveTheDefault) {
     const struct { const char* key; bool def; bool expected; } bools[] = {
         {"true", false, false}, {"true", true, true}, {"two", false, false}, {"word", true, true}, {"hex", true, true}};
     for (const auto& k : bools) EXPECT_EQ(ini.ReadBool("S", k.key, k.def), k.expected) << k.key;
-    EXPECT_EQ(ini.ReadFloat("S", "float", -1), -1);
+    EXPECT_EQ(ini.ReadFloat("S", "float", -1), 1.5);  // a decimal comma, as stations wrote it
+    EXPECT_EQ(ini.ReadFloat("S", "twopoints", -1), -1);
     EXPECT_EQ(ini.ReadFloat("S", "nan", -1), -1);
     EXPECT_EQ(ini.ReadFloat("S", "inf", -1), -1);
     EXPECT_EQ(ini.ReadFloat("S", "exp", -1), 2.5e-3);
@@ -95,6 +96,65 @@ TEST_F(IniFileTest, ValuesThatDoNotParseGiveTheDefault) {
     EXPECT_EQ(ini.ReadString("S", "space", ""), " 7");
     EXPECT_EQ(ini.ReadString("S", "missing", "def"), "def");
     EXPECT_EQ(ini.ReadString("Nope", "hex", "def"), "def");
+}
+
+// The same text in the encodings files come in: read alike; what is neither is named by its line.
+TEST_F(IniFileTest, Utf8AndWindows1250FilesReadAlikeAndOtherBytesAreNamed) {
+    using E = TIniFileSA::TEncoding;
+    const std::string polish = "Łódź"_ansi.str();
+    const struct {
+        const char* name;
+        std::string bytes;
+        E encoding;
+        int badLine;
+        std::string value;  // of [S] T, in Windows-1250
+    } cases[] = {
+        {"ascii", "[S]\r\nT=Lodz\r\n", E::Ascii, 0, "Lodz"},
+        {"cp1250", "[S]\r\nT=" + polish + "\r\n", E::Windows1250, 0, polish},
+        {"utf8", "[S]\r\nT=\xC5\x81\xC3\xB3" "d\xC5\xBA\r\n", E::Utf8, 0, polish},
+        {"utf8 bom", "\xEF\xBB\xBF[S]\r\nT=Lodz\r\n", E::Utf8, 0, "Lodz"},
+        {"utf8 beyond cp1250", "[S]\r\nA=1\r\nT=\xE6\x97\xA5-\xF0\x9F\x98\x80\r\n", E::Utf8, 3, "?-?"},
+        {"neither", "[S]\r\nA=1\nT=a\x81\r\n", E::Neither, 3, "a\x81"},
+        {"broken utf8 is cp1250", "[S]\r\nT=\xC5\r\n", E::Windows1250, 0, "\xC5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TIniFileSA ini("", TIniFileSA::StartEmpty);
+        ini.SetText(c.bytes);
+        EXPECT_EQ(ini.TextReport().Encoding, c.encoding);
+        EXPECT_EQ(ini.TextReport().BadLine, c.badLine) << ini.TextReport().BadText.str();
+        EXPECT_EQ(ini.ReadString("S", "T", "").str(), c.value);
+    }
+    TIniFileSA mixed("", TIniFileSA::StartEmpty);
+    mixed.SetText("[S]\r\nA=1\r\nB=2\nC=3\r\n");
+    EXPECT_EQ(mixed.TextReport().CrLfLines, 3);
+    EXPECT_EQ(mixed.TextReport().OtherLines, 1);
+    EXPECT_EQ(mixed.TextReport().FirstOtherLine, 3);
+}
+
+TEST_F(IniFileTest, TheReadLogNotesWhatEachReadFound) {
+    TIniFileSA ini("", TIniFileSA::StartEmpty);
+    ini.SetText("[S]\r\nN=12\r\nBad=1O1\r\nF=4,85\r\nB=2\r\n");
+    std::vector<TIniFileSA::TKeyRead> log;
+    ini.SetReadLog(&log);
+    ini.ReadInteger("S", "N", 0);
+    ini.ReadInteger("S", "Bad", 0);
+    ini.ReadFloat("S", "F", 0);
+    ini.ReadBool("S", "B", false);
+    ini.ReadString("S", "Absent", "");
+    ini.SetReadLog(nullptr);
+    ini.ReadInteger("S", "N", 0);  // no longer noted
+    ASSERT_EQ(log.size(), 5u);
+    const struct { const char* ident; bool present, valid; const char* raw; } expected[] = {
+        {"N", true, true, "12"}, {"Bad", true, false, "1O1"}, {"F", true, true, "4,85"}, {"B", true, false, "2"},
+        {"Absent", false, false, ""}};
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        SCOPED_TRACE(expected[i].ident);
+        EXPECT_EQ(log[i].Ident, expected[i].ident);
+        EXPECT_EQ(log[i].Present, expected[i].present);
+        EXPECT_EQ(log[i].Valid, expected[i].valid);
+        EXPECT_EQ(log[i].Raw, expected[i].raw);
+    }
 }
 
 TEST_F(IniFileTest, FloatsUseAPointWhateverTheSeparator) {
