@@ -140,6 +140,19 @@ void TTestProgramator::CodeOutcome(const AnsiString& phase) {
     StationError(phase + ": programmer error " + hex);
 }
 
+std::vector<AnsiString> TTestProgramator::MissingFiles() {
+    if (FNazwaProjektu.IsEmpty()) return {"the step names no programmer project (NazwaProjektu)"};
+    // Where a run looks for it: beside the test project.
+    const AnsiString path = CurrentProjektPath() + ExtractFileName(FNazwaProjektu);
+    FAvr->GetLastError(true);
+    const int code = FAvr->ReadProject(path);
+    if (code == 0) return {};
+    AnsiString why = "programmer error 0x" + IntToHex(code, 5);
+    for (const TCodeReason& r : kCodeReasons)
+        if (r.Code == code) why = AnsiString(r.Text) + " (0x" + IntToHex(code, 5) + ")";
+    return {"the programmer project " + Quoted(path) + " cannot be used: " + why};
+}
+
 void TTestProgramator::SwitchBack(TLineCom* port, int baud) {
     // The handshake closes the line after it; when it could not open it again the line is
     // opened here under the same name, so that the tester is never left locked.

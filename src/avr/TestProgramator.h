@@ -52,6 +52,7 @@ public:
     bool LoadTemplate(TIniFileSA* ini, const AnsiString& section) override;
     bool SaveTemplate(TIniFileSA* ini, const AnsiString& section) override;
     bool CreateForm(TForm* form) override;
+    std::vector<AnsiString> MissingFiles() override;
     bool DestroyForm(TForm* form) override;
 
     // The confirmation window ("already programmed: program again?") and its handlers.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <set>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include "platform/Forms.h"
 #include "platform/Prompt.h"
 #include "platform/Sound.h"
+#include "platform/Wav.h"
 #include "serial/LineCom.h"
 #include "testing/StepKit.h"
 #include "testing/TesterProtocol.h"
@@ -107,6 +109,38 @@ AnsiString TTestVoiceDial::VoiceFolder() {
     return voiceFolder.IsEmpty() ? ProgramDir() : IncludeTrailingPathDelimiter(voiceFolder);
 }
 void TTestVoiceDial::SetVoiceFolder(const AnsiString& folder) { voiceFolder = folder; }
+
+std::vector<AnsiString> TTestVoiceDial::MissingFiles() {
+    if (FValue < 0 || FValue > 5) return {};  // the card's check and the number's check speak nothing
+    // The words Dial speaks: the opening unless only a redial, the digits up to an "r", then the
+    // redial word for an "r", else the closing.
+    std::vector<int> words;
+    const bool redialOnly = FToDial == "r" || FToDial == "R";
+    if (!redialOnly) words.push_back(kOpening);
+    int last = kClosing;
+    for (char c : FToDial.str()) {
+        if (c == 'r' || c == 'R') {
+            last = kRedial;
+            break;
+        }
+        if (c >= '0' && c <= '9') words.push_back(c - '0');
+    }
+    words.push_back(last);
+    const AnsiString folder = VoiceFolder() + LanguageFolder(FValue);
+    std::vector<AnsiString> out;
+    std::set<int> seen;
+    for (int w : words) {
+        if (!seen.insert(w).second) continue;
+        const AnsiString path = ExistingName(folder, kWords[w].File);
+        TWav wav;
+        std::string error;
+        if (!FileExists(path))
+            out.push_back("the voice file " + Quoted(path) + " is missing (the voice folder is " + Quoted(VoiceFolder()) + ")");
+        else if (!ReadWavFile(path, wav, error))
+            out.push_back("the voice file " + Quoted(path) + " cannot be played: " + Quoted(AnsiString(error)));
+    }
+    return out;
+}
 
 // ---- the exchange --------------------------------------------------------------------------
 

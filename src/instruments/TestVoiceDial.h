@@ -68,6 +68,7 @@ public:
     std::unique_ptr<TDBTestMeasurement> CreateOracleTest() override;
     std::unique_ptr<TDBTestTemplateMeasurement> CreateOracleTemplate() override;
     bool CreateForm(TForm* form) override;
+    std::vector<AnsiString> MissingFiles() override;
     bool DestroyForm(TForm* form) override;
 
     // The exchanges.

@@ -715,6 +715,8 @@ bool TTest::StandardRead(TLineCom* port, const TExchange& how, const std::functi
 
 // ---- the edit dialog -----------------------------------------------------------------------
 
+std::vector<AnsiString> TTest::MissingFiles() { return {}; }
+
 bool TTest::DisplayEdit() {
     if (!CanCreateForms()) return true;  // no dialog here: nothing changes
     TForm form;

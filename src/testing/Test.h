@@ -130,6 +130,10 @@ public:
     virtual std::unique_ptr<TDBTestTemplateMeasurement> CreateOracleTemplate();
     virtual bool DisplayEdit();
     virtual bool CreateForm(TForm* form);
+    // What the step needs from outside the project file (a programmer project and its images,
+    // voice files) that is missing or unusable, one English sentence each; nothing when all is
+    // there. Looked for as a run would look for it; nothing is sent.
+    virtual std::vector<AnsiString> MissingFiles();
     virtual bool DestroyForm(TForm* form);
 
     // ---- copying -------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "platform/Component.h"
 #include "platform/DateTime.h"
 #include "serial/LineCom.h"
+#include "testing/ProjectCheck.h"
 #include "testing/Test.h"
 
 class QCheckBox;
@@ -44,6 +45,8 @@ using TAfterReadEvent = std::function<void(TObject* Sender, TTest* Object, int i
 using TErrorReadEvent = std::function<void(TObject* Sender, TTest* Object, bool& Cancel, int index)>;
 using TProgressEvent = std::function<void(TObject* Sender, int index, int Count)>;
 using TPromptEvent = std::function<void(TObject* Sender, AnsiString& text, bool& poprawne)>;
+
+class TProjectChecker;
 
 class TTestBox : public TComponent {
     Q_OBJECT
@@ -148,8 +151,26 @@ public:
     bool LoadTemplate(AnsiString name);
     // The most steps a project file can hold.
     static constexpr int MaxSteps = 995;
-    // Why the last file operation failed (for the host), empty after a success.
+    // Why the last file operation failed (for the host), empty after a success. After a Load that
+    // dropped steps beyond MaxSteps it says so, though the load succeeded.
     AnsiString LastFileError() const { return lastFileError_; }
+
+    // ---- the project checker ----------------------------------------------------------------
+    // What in a project or template file would make a run go otherwise than the file says (a step
+    // that would not run or would run as another type, a value that would be read as 0 or
+    // clamped, a file a step needs that is missing, ...): nothing is sent, nothing is asked, the
+    // loaded project is not touched. A name ending in ".tkvt" is checked as a template.
+    static TProjectFindings CheckFile(const AnsiString& name);
+    // The same for a file's text, as if it were the file `name` (fuzzing, editors).
+    static TProjectFindings CheckText(std::string_view bytes, const AnsiString& name);
+    // The loaded project as it would be saved to `name` (its folder locates the files the steps
+    // need; empty: the folder of the file last loaded or saved).
+    TProjectFindings Check(const AnsiString& name = AnsiString());
+    // Load and LoadTemplate that refuse a file with an error finding (LastFileError then names
+    // the first); Findings() holds what the check found either way.
+    bool LoadStrict(AnsiString name);
+    bool LoadTemplateStrict(AnsiString name);
+    const TProjectFindings& Findings() const { return findings_; }
 
     // ---- the report (positions in printer dots) ---------------------------------------------
     // With a null canvas: the print dialog, then the report on Printer(); with a canvas: nothing
@@ -269,6 +290,7 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
+    friend class TProjectChecker;
     bool Prepare(TLineCom* port);
     // Runs the step at `index`; false when the run must stop (a failure the handler let stand).
     bool RunStep(TTest* step, int index);
@@ -276,7 +298,13 @@ private:
                    const AnsiString& prompt);
     void DeleteChain();
     bool WriteProject(const AnsiString& name, bool asTemplate);
+    // The project's sections into a store, as a file would hold them.
+    void WriteProjectTo(TIniFileSA& ini, bool asTemplate);
     bool ReadProject(const AnsiString& name, bool asTemplate);
+    // The "General" section's settings; the number of steps the file claims.
+    int ReadGeneral(const TIniFileSA& ini, const AnsiString& name, bool asTemplate);
+    bool LoadChecked(AnsiString name, bool asTemplate);
+    static void CheckStore(TIniFileSA& ini, const AnsiString& name, bool asTemplate, TProjectFindings& out);
     void WriteFonts(TIniFileSA& ini);
     // The report fonts' sections in a project file, in their order.
     std::array<std::pair<const char*, TFont*>, 4> FontSections();
@@ -318,6 +346,8 @@ private:
 
     bool running_ = false;  // a step's Read is on the stack
     bool runStarted_ = false;  // a run started since the project was loaded
+    AnsiString projectFile_;    // the file last loaded or saved
+    TProjectFindings findings_;
     TOutcome runOutcome_ = TOutcome::NotRun;  // the sequencer's own finding (could not start, stopped)
     AnsiString runReason_;
     AnsiString lastFileError_;

@@ -70,26 +70,8 @@ void TTestBox::WriteFonts(TIniFileSA& ini) {
     }
 }
 
-bool TTestBox::WriteProject(const AnsiString& name, bool asTemplate) {
+void TTestBox::WriteProjectTo(TIniFileSA& ini, bool asTemplate) {
     const int n = Count();
-    if (n > MaxSteps) {
-        // A longer project would not read back (the file would hold more sections than a
-        // station reads): refuse rather than write a file that loads as empty.
-        lastFileError_ = "Projekt ma " + IntToStr(n) + " kroków; plik mieści najwyżej "_ansi + IntToStr(MaxSteps) + ".";
-        Prompt().MessageBox(lastFileError_, "Zapis projektu", mbOK | mbIconError);
-        return false;
-    }
-    // The previous file is kept as name.bak: copied, so that the file itself is never missing.
-    if (FileExists(name)) {
-        const AnsiString backup = name + ".bak";
-        if (FileExists(backup)) DeleteFile(backup);
-        if (!CopyFile(name, backup)) {
-            lastFileError_ = "Nie można utworzyć kopii " + backup;
-            return false;
-        }
-    }
-    // A new file from an empty store: nothing of the old one survives in it (nor is it read).
-    TIniFileSA ini(name, TIniFileSA::StartEmpty);
     const char* g = kGeneral;
     ini.WriteInteger(g, "MeasNr", n);
     if (!asTemplate) {
@@ -131,11 +113,35 @@ bool TTestBox::WriteProject(const AnsiString& name, bool asTemplate) {
             t->Save(&ini, Section(i));
         if (OnEventProgress) OnEventProgress(this, i, n);
     }
+}
+
+bool TTestBox::WriteProject(const AnsiString& name, bool asTemplate) {
+    const int n = Count();
+    if (n > MaxSteps) {
+        // A longer project would not read back (the file would hold more sections than a
+        // station reads): refuse rather than write a file that loads as empty.
+        lastFileError_ = "Projekt ma " + IntToStr(n) + " kroków; plik mieści najwyżej "_ansi + IntToStr(MaxSteps) + ".";
+        Prompt().MessageBox(lastFileError_, "Zapis projektu", mbOK | mbIconError);
+        return false;
+    }
+    // The previous file is kept as name.bak: copied, so that the file itself is never missing.
+    if (FileExists(name)) {
+        const AnsiString backup = name + ".bak";
+        if (FileExists(backup)) DeleteFile(backup);
+        if (!CopyFile(name, backup)) {
+            lastFileError_ = "Nie można utworzyć kopii " + backup;
+            return false;
+        }
+    }
+    // A new file from an empty store: nothing of the old one survives in it (nor is it read).
+    TIniFileSA ini(name, TIniFileSA::StartEmpty);
+    WriteProjectTo(ini, asTemplate);
     if (!ini.UpdateFile()) {
         lastFileError_ = ini.ErrorText();
         ini.SetText("");  // nothing more to write when the store goes
         return false;
     }
+    projectFile_ = name;
     return true;
 }
 
@@ -143,13 +149,9 @@ bool TTestBox::Load(AnsiString name) { return FileName(name, false, false) && Re
 
 bool TTestBox::LoadTemplate(AnsiString name) { return FileName(name, false, true) && ReadProject(name, true); }
 
-bool TTestBox::ReadProject(const AnsiString& name, bool asTemplate) {
-    Clear();
-    TIniFileSA ini(name);  // a missing file reads as empty
+int TTestBox::ReadGeneral(const TIniFileSA& ini, const AnsiString& name, bool asTemplate) {
     const char* g = kGeneral;
-    // However many steps the file claims, no more than a file can hold are made.
-    int n = ini.ReadInteger(g, "MeasNr", 0);
-    n = n < 0 ? 0 : (n > MaxSteps ? MaxSteps : n);
+    const int n = ini.ReadInteger(g, "MeasNr", 0);
     if (!asTemplate) {
         FStartTime = ini.ReadDateTime(g, "Date", Now());
         FCycleTime = ini.ReadInteger(g, "CykleTime", 0);
@@ -178,6 +180,18 @@ bool TTestBox::ReadProject(const AnsiString& name, bool asTemplate) {
             font->SetCharset(ini.ReadInteger(section, "Charset", 1));
         }
     }
+    return n;
+}
+
+bool TTestBox::ReadProject(const AnsiString& name, bool asTemplate) {
+    Clear();
+    TIniFileSA ini(name);  // a missing file reads as empty
+    // However many steps the file claims, no more than a file can hold are made.
+    int n = ReadGeneral(ini, name, asTemplate);
+    if (n > MaxSteps)
+        lastFileError_ = AnsiString::FromQString(QString("the file claims %1 steps; only the first %2 were loaded").arg(n).arg(MaxSteps));
+    n = n < 0 ? 0 : (n > MaxSteps ? MaxSteps : n);
+    projectFile_ = name;
     if (FPromptACK && !GetPromptACK()) n = 0;
     if (n == 0) return false;
     // Every step learns the project's folder (a step may keep files beside the project).
