@@ -6,6 +6,9 @@
 //   run_wait_cpu                  CPU while a run waits, % of wall time
 //   project_load, project_save    a 995-step project file, median, ms (the save flushed to disk),
 //                                 with QSettings reading the same file beside it
+//   project_check                 the project checker on a 995-step file of the tester's and the
+//                                 meters' step types (all but the programmer and the voice dial,
+//                                 whose files it would read), median, ms
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -163,6 +166,23 @@ int main(int argc, char** argv) {
         std::printf("project_load: %.2f ms\n", load);
         std::printf("project_save: %.2f ms\n", save);
         std::printf("project_load_qsettings: %.2f ms\n", qload);
+    }
+
+    // The checker on a project of every kind of step that needs no outside file.
+    {
+        const int codes[] = {101, 102, 103, 104, 110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 125};
+        TTestBox mixed;
+        for (int i = 0; i < TTestBox::MaxSteps; ++i) mixed.Add(codes[i % std::size(codes)]);
+        mixed.SetProjectName("Bench");
+        const AnsiString path = AnsiString(dir.filePath("mixed.kvt").toStdString());
+        if (!mixed.Save(path)) return 1;
+        std::size_t findings = 0;
+        const double check = Median([&] { findings = TTestBox::CheckFile(path).size(); }, 15);
+        if (findings != 0) {
+            for (const TProjectFinding& f : TTestBox::CheckFile(path)) std::fprintf(stderr, "%s\n", qPrintable(FindingLine(f)));
+            return 1;
+        }
+        std::printf("project_check: %.2f ms\n", check);
     }
     return 0;
 }

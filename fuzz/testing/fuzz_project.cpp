@@ -1,6 +1,6 @@
 // A project or template file of any bytes: loading never crashes or hangs and makes at most a
 // file's worth of steps; what loaded saves, and the saved file is a fixed point (loaded and saved
-// again, the same bytes).
+// again, the same bytes; once more when the first save happens to be valid UTF-8 too).
 #include <unistd.h>
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "inifile/Inifilesa.h"
 #include "platform/Palette.h"
 #include "testing/TestBox.h"
 
@@ -57,6 +58,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool reloaded = asTemplate ? again.LoadTemplate(first.c_str()) : again.Load(first.c_str());
     if (!reloaded) std::abort();
     if (!again.Save(second.c_str())) std::abort();
-    if (ReadFile(first) != ReadFile(second)) std::abort();
+    if (ReadFile(first) != ReadFile(second)) {
+        // A saved file is Windows-1250; one whose bytes happen to be valid UTF-8 as well is read as
+        // UTF-8 (the one ambiguity of the two encodings). From then on the file must be stable.
+        if (TIniFileSA(first.c_str()).TextReport().Encoding != TIniFileSA::TEncoding::Utf8) std::abort();
+        const std::string third = dir + "/third" + ext;
+        std::remove(third.c_str());
+        TTestBox once;
+        if (!(asTemplate ? once.LoadTemplate(second.c_str()) : once.Load(second.c_str())) || !once.Save(third.c_str()))
+            std::abort();
+        if (ReadFile(second) != ReadFile(third)) std::abort();
+    }
     return 0;
 }

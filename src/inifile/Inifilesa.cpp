@@ -83,7 +83,7 @@ std::string TimeText(TDateTime v) {
 
 }  // namespace
 
-std::string TIniFileSA::Fold(const AnsiString& s) { return s.LowerCase().str(); }
+std::string TIniFileSA::Fold(const AnsiString& s) { return std::move(s.LowerCase().str()); }
 
 void TIniFileSA::TSection::Index() {
     Keys.clear();
@@ -187,6 +187,7 @@ std::string TIniFileSA::Decode(std::string_view bytes) {
 TIniFileSA::~TIniFileSA() { UpdateFile(); }
 
 void TIniFileSA::IndexSections() {
+    lastFound_ = static_cast<std::size_t>(-1);
     index_.clear();
     for (std::size_t i = 0; i < sections_.size(); ++i) index_.emplace(Fold(sections_[i].Name), i);
 }
@@ -262,8 +263,13 @@ bool TIniFileSA::UpdateFile() {
 // ---- lookups -------------------------------------------------------------------------------
 
 const TIniFileSA::TSection* TIniFileSA::Find(const AnsiString& Section) const {
+    // Readers read a section's keys one after another: the last section found, asked for by the
+    // same name, is found without folding the name again.
+    if (lastFound_ < sections_.size() && sections_[lastFound_].Name == Section) return &sections_[lastFound_];
     const auto it = index_.find(Fold(Section));
-    return it == index_.end() ? nullptr : &sections_[it->second];
+    if (it == index_.end()) return nullptr;
+    lastFound_ = it->second;
+    return &sections_[it->second];
 }
 
 TIniFileSA::TSection& TIniFileSA::FindOrAdd(const AnsiString& Section) {

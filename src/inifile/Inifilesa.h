@@ -130,6 +130,7 @@ private:
     AnsiString errorText_;
     TTextReport report_;
     mutable std::vector<TKeyRead>* readLog_ = nullptr;
+    mutable std::size_t lastFound_ = static_cast<std::size_t>(-1);  // the section Find found last
 };
 
 }  // namespace lumora

@@ -175,13 +175,15 @@ AnsiString AnsiString::Trim() const { return TrimLeft().TrimRight(); }
 
 AnsiString AnsiString::UpperCase() const {
     std::string out = s_;
-    for (char& c : out) c = static_cast<char>(Cases().up[static_cast<unsigned char>(c)]);
+    const auto& up = Cases().up;
+    for (char& c : out) c = static_cast<char>(up[static_cast<unsigned char>(c)]);
     return AnsiString(std::move(out));
 }
 
 AnsiString AnsiString::LowerCase() const {
     std::string out = s_;
-    for (char& c : out) c = static_cast<char>(Cases().low[static_cast<unsigned char>(c)]);
+    const auto& low = Cases().low;
+    for (char& c : out) c = static_cast<char>(low[static_cast<unsigned char>(c)]);
     return AnsiString(std::move(out));
 }
 

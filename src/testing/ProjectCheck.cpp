@@ -13,7 +13,8 @@
 #include <cstring>
 #include <memory>
 #include <set>
-#include <unordered_map>
+#include <strings.h>
+#include <unordered_set>
 
 #include "inifile/Inifilesa.h"
 #include "platform/Files.h"
@@ -52,7 +53,11 @@ const std::array kRules = {
 constexpr int kLongWaitMs = 10 * 60 * 1000;
 const char* const kFixedSections[] = {"General", "Header", "Footer", "Texts", "Results"};
 
-std::string Fold(const AnsiString& s) { return s.LowerCase().str(); }
+std::string Fold(const AnsiString& s) { return std::move(s.LowerCase().str()); }
+// Names of sections and keys are ASCII; compared without making folded copies.
+bool SameName(const AnsiString& a, const AnsiString& b) {
+    return a.Length() == b.Length() && strncasecmp(a.c_str(), b.c_str(), static_cast<std::size_t>(a.Length())) == 0;
+}
 
 // The step number of a section named "MeasurementN" (any case, N without leading zeros); 0 for
 // any other name.
@@ -106,8 +111,7 @@ bool SameValue(TIniFileSA::TKind kind, const TIniFileSA& a, const TIniFileSA& b,
     return true;
 }
 
-bool IsWaitKey(const AnsiString& key) {
-    const std::string k = Fold(key);
+bool IsWaitKey(const std::string& k) {
     return k.compare(0, 4, "wait") == 0 &&
            std::all_of(k.begin() + 4, k.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -116,6 +120,11 @@ bool IsWaitKey(const AnsiString& key) {
 
 // A friend of the sequencer: it reads "General" as the sequencer does.
 class TProjectChecker {
+    struct TRead {
+        const TIniFileSA::TKeyRead* Read;
+        std::string Key;  // folded
+    };
+
 public:
     TProjectChecker(TIniFileSA& ini, const AnsiString& file, bool asTemplate, TProjectFindings& out)
         : ini_(ini), file_(file), asTemplate_(asTemplate), out_(out) {}
@@ -199,13 +208,8 @@ private:
         return n;
     }
 
-    void CheckValues(const std::vector<TIniFileSA::TKeyRead>& log) {
-        std::set<std::string> said;
-        for (const TIniFileSA::TKeyRead& r : log) {
-            if (!r.Present || r.Valid || !said.insert(Fold(r.Section) + "/" + Fold(r.Ident)).second) continue;
-            Add("not-a-number", r.Section, r.Ident,
-                r.Ident + "=" + Q(r.Raw) + " is not " + KindWords(r.Kind) + ": it would be read as its default");
-        }
+    void NotANumber(const TIniFileSA::TKeyRead& r) {
+        Add("not-a-number", r.Section, r.Ident, r.Ident + "=" + Q(r.Raw) + " is not " + KindWords(r.Kind) + ": it would be read as its default");
     }
 
     void CheckGeneral() {
@@ -214,9 +218,9 @@ private:
         ini_.SetReadLog(&log);
         scratch.ReadGeneral(ini_, file_, asTemplate_);
         ini_.SetReadLog(nullptr);
-        // MeasNr has been judged already.
-        log.erase(std::remove_if(log.begin(), log.end(), [](const auto& r) { return Fold(r.Ident) == "measnr"; }), log.end());
-        CheckValues(log);
+        std::unordered_set<std::string> said{"general/measnr"};  // MeasNr has been judged already
+        for (const TIniFileSA::TKeyRead& r : log)
+            if (r.Present && !r.Valid && said.insert(Fold(r.Section) + "/" + Fold(r.Ident)).second) NotANumber(r);
     }
 
     void CheckStep(int i) {
@@ -258,10 +262,17 @@ private:
         else
             step->Load(&ini_, section);
         ini_.SetReadLog(nullptr);
-        // Only this section's reads (a step may look elsewhere, e.g. at General).
-        log.erase(std::remove_if(log.begin(), log.end(), [&](const auto& r) { return Fold(r.Section) != Fold(section); }),
-                  log.end());
-        CheckValues(log);
+        // This section's reads, each key once (a step may look elsewhere, e.g. at General, and
+        // may read a key twice).
+        std::vector<TRead> reads;
+        std::unordered_set<std::string> readKeys{"modulename"};  // ModuleName is for the reader; judged above
+        for (const TIniFileSA::TKeyRead& r : log) {
+            if (!SameName(r.Section, section)) continue;
+            std::string key = Fold(r.Ident);
+            if (readKeys.insert(key).second) reads.push_back(TRead{&r, std::move(key)});
+        }
+        for (const TRead& r : reads)
+            if (r.Read->Present && !r.Read->Valid) NotANumber(*r.Read);
 
         // What the step would save is what it would run with: a value that does not come back
         // was changed on the way in.
@@ -270,48 +281,42 @@ private:
             step->SaveTemplate(&saved, section);
         else
             step->Save(&saved, section);
-        std::vector<AnsiString> savedKeys;
-        saved.ReadSection(section, savedKeys);
-        std::set<std::string> writtenKeys;
-        for (const AnsiString& k : savedKeys) writtenKeys.insert(Fold(k));
-        std::set<std::string> read{"modulename"}, said;  // ModuleName is for the reader; judged above
-        for (const TIniFileSA::TKeyRead& r : log) {
-            read.insert(Fold(r.Ident));
-            if (!r.Present || !r.Valid || !said.insert(Fold(r.Ident)).second) continue;
-            const bool written = writtenKeys.count(Fold(r.Ident)) > 0;
-            if (written && !SameValue(r.Kind, ini_, saved, section, r.Ident))
-                Add("clamped", section, r.Ident,
-                    r.Ident + "=" + Q(r.Raw) + " is not a value a " + Q(step->Typ()) + " step accepts: it would run with " +
-                        r.Ident + "=" + Q(saved.ReadString(section, r.Ident, "")));
-            if (r.Kind == TIniFileSA::TKind::Integer && IsWaitKey(r.Ident) &&
-                ini_.ReadInteger(section, r.Ident, 0) > kLongWaitMs)
-                Add("long-wait", section, r.Ident,
-                    r.Ident + "=" + Q(r.Raw) + " ms is a wait of more than 10 minutes");
-        }
-        CheckLimits(section, log);
-
         std::vector<AnsiString> keys;
-        ini_.ReadSection(section, keys);
-        for (const AnsiString& k : keys)
-            if (!read.count(Fold(k)) && !writtenKeys.count(Fold(k)))
-                Add("unknown-key", section, k,
-                    "the key " + Q(k) + " is not one a " + Q(step->Typ()) +
-                        " step reads: it is ignored (a misspelt key leaves the step's default)");
-
-        for (const AnsiString& missing : step->MissingFiles()) Add("missing-file", section, "", missing);
-    }
-
-    void CheckLimits(const AnsiString& section, const std::vector<TIniFileSA::TKeyRead>& log) {
-        const auto find = [&](const char* key) -> const TIniFileSA::TKeyRead* {
-            for (const auto& r : log)
-                if (Fold(r.Ident) == key && r.Kind == TIniFileSA::TKind::Float && r.Present && r.Valid) return &r;
-            return nullptr;
-        };
-        const auto* lo = find("min");
-        const auto* hi = find("max");
+        saved.ReadSection(section, keys);
+        std::unordered_set<std::string> writtenKeys;
+        for (const AnsiString& k : keys) writtenKeys.insert(Fold(k));
+        const TIniFileSA::TKeyRead *lo = nullptr, *hi = nullptr;
+        for (const TRead& read : reads) {
+            const TIniFileSA::TKeyRead& r = *read.Read;
+            if (!r.Present || !r.Valid) continue;
+            if (writtenKeys.count(read.Key)) {
+                const AnsiString back = saved.ReadString(section, r.Ident, "");
+                if (back != r.Raw && !SameValue(r.Kind, ini_, saved, section, r.Ident))
+                    Add("clamped", section, r.Ident,
+                        r.Ident + "=" + Q(r.Raw) + " is not a value a " + Q(step->Typ()) + " step accepts: it would run with " +
+                            r.Ident + "=" + Q(back));
+            }
+            if (r.Kind == TIniFileSA::TKind::Integer && IsWaitKey(read.Key) && ini_.ReadInteger(section, r.Ident, 0) > kLongWaitMs)
+                Add("long-wait", section, r.Ident, r.Ident + "=" + Q(r.Raw) + " ms is a wait of more than 10 minutes");
+            if (r.Kind == TIniFileSA::TKind::Float) {
+                if (read.Key == "min") lo = &r;
+                if (read.Key == "max") hi = &r;
+            }
+        }
         if (lo && hi && ini_.ReadFloat(section, lo->Ident, 0) > ini_.ReadFloat(section, hi->Ident, 0))
             Add("limits", section, lo->Ident,
                 "the lower limit Min=" + Q(lo->Raw) + " is above the upper limit Max=" + Q(hi->Raw) + ": no unit could pass");
+
+        ini_.ReadSection(section, keys);
+        for (const AnsiString& k : keys) {
+            const std::string key = Fold(k);
+            if (!readKeys.count(key) && !writtenKeys.count(key))
+                Add("unknown-key", section, k,
+                    "the key " + Q(k) + " is not one a " + Q(step->Typ()) +
+                        " step reads: it is ignored (a misspelt key leaves the step's default)");
+        }
+
+        for (const AnsiString& missing : step->MissingFiles()) Add("missing-file", section, "", missing);
     }
 
     // A template holds no results and no run's date; a project does.
