@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "database/OperatorInput.h"
 #include "database/SaveSupport.h"
 #include "database/Schema.h"
 #include "platform/Application.h"
@@ -57,21 +58,22 @@ void TDBTest::SetTestTemplateId(const AnsiString& value) {
 }
 
 void TDBTest::SetReportNumber(const AnsiString& value) {
-    SetLimited<EReportNumberTooLong>(FReportNumber, value, "SetReportNumber", 22, "): Numer raportu zbyt długi."_ansi);
+    SetLimited<EReportNumberTooLong>(FReportNumber, value, "SetReportNumber", MaxLength(TOperatorField::Serial),
+                                     "): Numer raportu zbyt długi."_ansi);
 }
 
 void TDBTest::SetHardwareVersion(const AnsiString& value) {
-    SetLimited<EHardwareVersionTooLong>(FHardwareVersion, value, "SetHardwareVersion", 10,
-                                        "): Numer wersji elektroniki zbyt długi."_ansi);
+    SetLimited<EHardwareVersionTooLong>(FHardwareVersion, value, "SetHardwareVersion",
+                                        MaxLength(TOperatorField::HardwareVersion), "): Numer wersji elektroniki zbyt długi."_ansi);
 }
 
 void TDBTest::SetInspectorId(const AnsiString& value) {
-    SetLimited<EInspectorIdTooLong>(FInspectorId, value, "SetInspectorId", 10,
+    SetLimited<EInspectorIdTooLong>(FInspectorId, value, "SetInspectorId", MaxLength(TOperatorField::Inspector),
                                     "): Numer pracownika testującego zbyt długi."_ansi);
 }
 
 void TDBTest::SetSupervisorId(const AnsiString& value) {
-    SetLimited<ESupervisorIdTooLong>(FSupervisorId, value, "SetSupervisorId", 10,
+    SetLimited<ESupervisorIdTooLong>(FSupervisorId, value, "SetSupervisorId", MaxLength(TOperatorField::Acceptor),
                                      "): Numer pracownika nadzorującego zbyt długi."_ansi);
 }
 

@@ -48,10 +48,11 @@ public:
     std::vector<QPointer<TDBTestMeasurement>>& Measurements() { return FMeasurements; }
 
     void SetTestTemplateId(const AnsiString& value);  // an integer, at most 38 characters
-    void SetReportNumber(const AnsiString& value);    // at most 22 characters
-    void SetHardwareVersion(const AnsiString& value); // at most 10
-    void SetInspectorId(const AnsiString& value);     // at most 10
-    void SetSupervisorId(const AnsiString& value);    // at most 10
+    // Each at most its MaxLength (OperatorInput.h) characters.
+    void SetReportNumber(const AnsiString& value);
+    void SetHardwareVersion(const AnsiString& value);
+    void SetInspectorId(const AnsiString& value);
+    void SetSupervisorId(const AnsiString& value);
     void SetDurationInSec(int value);                 // at most 99999
     void SetStartDate(TDateTime value) { FStartDate = value; }
     void SetResult(bool value) { FResult = value; }
