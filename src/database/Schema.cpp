@@ -86,4 +86,32 @@ bool EnsureSchema(TDatabase& database) {
     return true;
 }
 
+AnsiString RecordSchemaProblem(TDatabase& database) {
+    std::vector<AnsiString> probes = {
+        "SELECT test_id, test_template_id, report_number, hardware_version, inspector_id, supervisor_id, "
+        "start_date, duration_in_sec, result FROM tests WHERE 1 = 0",
+        "SELECT test_id, measurement_no, value_type, value_float, value_string, indicator_id "
+        "FROM test_measurements WHERE 1 = 0"};
+    switch (database.Server()) {
+        case TSqlServer::SQLite: probes.emplace_back("SELECT last_value FROM tests_seq WHERE 1 = 0"); break;
+        // The name is resolved as the statement is read, whatever its condition; it needs no
+        // right on the sequence beyond the one nextval needs.
+        case TSqlServer::PostgreSQL: probes.emplace_back("SELECT 'tests_seq'::regclass WHERE 1 = 0"); break;
+        case TSqlServer::Oracle:
+        case TSqlServer::Unknown: break;
+    }
+    try {
+        TQuery query;
+        query.SetDatabaseName(database.DatabaseName());
+        for (const AnsiString& sql : probes) {
+            query.SetSQL(sql);
+            query.Open();
+            query.Close();
+        }
+    } catch (const Exception& e) {
+        return e.Message().IsEmpty() ? AnsiString("the database refused the probe") : e.Message();
+    }
+    return AnsiString();
+}
+
 }  // namespace lumora

@@ -14,6 +14,8 @@
 #include <memory>
 #include <typeinfo>
 
+#include "DbUrl.h"
+
 using namespace lumora;
 
 namespace station {
@@ -115,6 +117,32 @@ bool RecordStored(const TRecordData& r, TDatabase& db) {
     } catch (const std::exception& e) {
         throw TStoreError(Why(e));
     }
+}
+
+TDatabaseCheck CheckRecordDatabase(TDatabase& db, const QString& url) {
+    const QString where = "database " + RedactedUrl(url) + ": ";
+    // A server's complaint can run over several lines (the statement, a pointer to it): the first
+    // says what is wrong.
+    const auto first = [](const std::string& text) {
+        return RedactedUrl(QString::fromStdString(text).section('\n', 0, 0).trimmed());
+    };
+    try {
+        if (!db.Connected()) db.Open();
+    } catch (const std::exception& e) {
+        return {db.DriverName().IsEmpty() ? TDatabaseState::BadUrl : TDatabaseState::Unreachable,
+                where + first(Why(e))};
+    }
+    try {
+        EnsureSchema(db);
+    } catch (const std::exception& e) {
+        // SQLite opens any file and finds out at the first statement that it is no database.
+        return {TDatabaseState::Unreachable, where + first(Why(e))};
+    }
+    const AnsiString missing = RecordSchemaProblem(db);
+    if (!missing.IsEmpty())
+        return {TDatabaseState::NoSchema, where + "the result tables are not there (" + first(missing.ToUtf8()) +
+                                              "): run lumora-db init " + RedactedUrl(url)};
+    return {TDatabaseState::Ready, QString()};
 }
 
 }  // namespace station

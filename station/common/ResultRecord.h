@@ -51,6 +51,22 @@ std::optional<TRecordData> RecordFromJson(const QByteArray& json, QString* error
 // Opens `db` when needed (a new SQLite file gets the schema) and saves the record in one
 // transaction; throws TStoreError, leaving nothing of the record in the database.
 void SaveRecord(const TRecordData& record, lumora::TDatabase& db);
+// Where a record stands with a result database before one is saved.
+enum class TDatabaseState {
+    Unchecked,    // not looked at yet
+    Ready,        // connected, with the tables and the sequence a record writes
+    BadUrl,       // the URL names no database the station can use
+    Unreachable,  // the server does not answer, or the file is not a database
+    NoSchema,     // connected, but the result tables are not there
+};
+struct TDatabaseCheck {
+    TDatabaseState State = TDatabaseState::Unchecked;
+    QString Reason;  // "database URL: why" (the password hidden); empty when ready
+};
+// Opens `db` when needed (a new SQLite file gets the schema, as a save would give it) and looks
+// for what a record needs without writing anything. A missing schema's reason ends with
+// "run lumora-db init URL".
+TDatabaseCheck CheckRecordDatabase(lumora::TDatabase& db, const QString& url);
 // Whether the database holds the record already (same report number, template and start, to
 // the second): a record whose save went through but was not noted as sent is not sent again.
 bool RecordStored(const TRecordData& record, lumora::TDatabase& db);
