@@ -13,8 +13,12 @@ namespace station {
 volatile std::sig_atomic_t gInterrupted = 0;
 
 namespace {
-void Say(const QString& text) {
-    std::fputs(text.toUtf8().constData(), stderr);
+// Questions and messages quote the project (a step's message, its caption): their control
+// characters are written out; the line's own end stays.
+void Say(QString text) {
+    const bool line = text.endsWith('\n');
+    if (line) text.chop(1);
+    std::fputs((EscapeControls(text) + (line ? "\n" : "")).toUtf8().constData(), stderr);
     std::fflush(stderr);
 }
 

@@ -35,12 +35,14 @@ namespace {
 
 enum TExit { kPassed = 0, kFailed = 1, kSetUp = 2, kDatabase = 3, kReport = 4, kStationError = 5, kCancelled = 130 };
 
+// The lines quote what files and devices hold (titles, values, replies, reasons, serial numbers):
+// their control characters are written out, so that none reaches the terminal as a command.
 void Out(const QString& line) {
-    std::fputs((line + "\n").toUtf8().constData(), stdout);
+    std::fputs((EscapeControls(line) + "\n").toUtf8().constData(), stdout);
     std::fflush(stdout);
 }
 void Err(const QString& line) {
-    std::fputs(("lumora-run: " + line + "\n").toUtf8().constData(), stderr);
+    std::fputs(("lumora-run: " + EscapeControls(line) + "\n").toUtf8().constData(), stderr);
     std::fflush(stderr);
 }
 AnsiString A(const QString& s) { return AnsiString::FromQString(s); }

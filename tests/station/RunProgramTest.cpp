@@ -259,6 +259,26 @@ TEST_F(TesterRun, RepeatedRunsAreEachRecordedAndReported) {
     EXPECT_EQ(json["runs"].toArray()[2].toObject()["run"].toInt(), 3);
 }
 
+TEST_F(TesterRun, TextFromTheProjectReachesTheTerminalWithItsControlCharactersWrittenOut) {
+    TSimTester tester("loopback,powered:0");
+    ASSERT_TRUE(tester.Started());
+    // A title that would turn the terminal red, and an operator's message that would set the
+    // terminal's window title.
+    const QString project = ProjectVariant(dir, kExamples, "tester-steps.kvt",
+                                           {{"Measurement1/DisplayTitle", "\x1b[31mCzerwony\x1b[0m"},
+                                            {"Measurement3/TitleMessage", "Uwaga"},
+                                            {"Measurement3/Message", "\x1b]0;tytul\x07"}});
+    ASSERT_FALSE(project.isEmpty());
+    const TProgramRun run = Run(tester, {project, "--yes", "--json", File("run.json")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(Contains(run.out + run.err, "\x1b")) << run.out << run.err;
+    EXPECT_TRUE(Contains(run.Lines()[0], "  1  PASS  Other (O) 122  \\e[31mCzerwony\\e[0m")) << run.out;
+    EXPECT_TRUE(Contains(run.err, "lumora-run: message Uwaga: \\e]0;tytul\\x07 (confirmed by --yes)")) << run.err;
+    // The JSON keeps the text as it is (JSON writes it out its own way).
+    EXPECT_EQ(ReadJson(File("run.json"))["runs"].toArray()[0].toObject()["steps"].toArray()[0].toObject()["title"].toString(),
+              "\x1b[31mCzerwony\x1b[0m");
+}
+
 TEST_F(TesterRun, OutputsThatCannotBeWrittenEndInAReportError) {
     TSimTester tester("loopback,powered:0");
     ASSERT_TRUE(tester.Started());
