@@ -2,6 +2,8 @@
 
 #include "DbUrl.h"
 
+#include <utility>
+
 namespace station {
 
 const char* const kRunUsage =
@@ -21,16 +23,22 @@ const char* const kRunUsage =
     "  --acceptor NAME   the acceptor                  } not given; no terminal: refused\n"
     "  --hardware-version V\n"
     "                    the unit's hardware version for the record (default: the project's)\n"
+    "                    These four, given or answered, must fit the record's field: its length,\n"
+    "                    printable Windows-1250 characters, not only blanks; a wrong answer is\n"
+    "                    asked again, a wrong option refused before the tester hears a line\n"
     "  --yes             confirm the steps' operator messages (needed without a terminal)\n"
     "  --keep-going      run every step; without it a failure stops the run when the\n"
     "                    project says to stop on errors\n"
     "  --db URL          save each run's record: sqlite:PATH, postgresql://user@host:port/db,\n"
     "                    odbc:DSN=...; no password in the URL (PGPASSWORD, ~/.pgpass or the\n"
-    "                    DSN give it)\n"
+    "                    DSN give it); the database must answer and hold the result tables\n"
+    "                    (lumora-db init URL makes them; a new SQLite file gets them at once)\n"
     "  --pdf FILE        print the report of the (last) run into a PDF file\n"
     "  --json FILE       write the results as JSON (one object per run, see\n"
     "                    lumora-run.schema.json)\n"
     "  --results FILE    save the project with the (last) run's results into FILE\n"
+    "                    (before a run each output's folder must take a new file and an\n"
+    "                    existing one must open for writing)\n"
     "  --voices DIR      the folder holding the voice-dial words' language folders\n"
     "                    (English/, Deutsch/, ...; default: beside the program)\n"
     "  --repeat N        run N times (soak runs); each run's lines are printed and, with --db,\n"
@@ -46,9 +54,12 @@ const char* const kRunUsage =
     "exit codes:\n"
     "  0    every run passed\n"
     "  1    a run failed: the unit is bad\n"
-    "  2    set-up error (options, project, port, prompts); nothing was tested\n"
-    "  3    database error (the record was not saved; nothing of it is in the database)\n"
-    "  4    report error (PDF, JSON or results file)\n"
+    "  2    set-up error (options, project, port, prompts, a value the record cannot hold,\n"
+    "       an output file that cannot be written, a database that does not answer or has\n"
+    "       no result tables); nothing was tested\n"
+    "  3    database error while saving (the record was not saved; nothing of it is in the\n"
+    "       database)\n"
+    "  4    report error (the PDF, JSON or results file could not be written after the run)\n"
     "  5    station error: the tester, an instrument or a file a step needs failed, so the\n"
     "       unit was not judged; nothing of that run is saved\n"
     "  130  cancelled\n";
@@ -138,6 +149,32 @@ std::optional<TRunOptions> ReadRunOptions(const QStringList& args, QString& erro
         return fail("the database URL holds a password, which the process list would show: give it through "
                     "PGPASSWORD or ~/.pgpass (PostgreSQL) or the ODBC data source instead");
     return o;
+}
+
+const char* OptionOf(lumora::TOperatorField field) {
+    using lumora::TOperatorField;
+    switch (field) {
+        case TOperatorField::Serial: return "--serial";
+        case TOperatorField::Inspector: return "--inspector";
+        case TOperatorField::Acceptor: return "--acceptor";
+        case TOperatorField::HardwareVersion: break;
+    }
+    return "--hardware-version";
+}
+
+QString OperatorOptionProblem(const TRunOptions& o) {
+    using lumora::TOperatorField;
+    const std::pair<TOperatorField, const std::optional<QString>*> given[] = {
+        {TOperatorField::Serial, &o.Serial},
+        {TOperatorField::Inspector, &o.Inspector},
+        {TOperatorField::Acceptor, &o.Acceptor},
+        {TOperatorField::HardwareVersion, &o.HardwareVersion}};
+    for (const auto& [field, value] : given) {
+        if (!*value) continue;
+        if (const QString why = lumora::OperatorInputProblem(field, **value); !why.isEmpty())
+            return QString(OptionOf(field)) + ": " + why;
+    }
+    return {};
 }
 
 }  // namespace station

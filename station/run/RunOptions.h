@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <lumora/database/OperatorInput.h>
 #include <optional>
 
 namespace station {
@@ -24,6 +25,13 @@ struct TRunOptions {
 // The arguments after the program's name. Nothing, with the reason in `error`, for an unknown
 // option, a missing or extra value, a bad number, no project, or a database URL with a password.
 std::optional<TRunOptions> ReadRunOptions(const QStringList& args, QString& error);
+
+// The option that gives an operator's field: "--serial", "--inspector", "--acceptor",
+// "--hardware-version".
+const char* OptionOf(lumora::TOperatorField field);
+// The operator's values the command line gives, checked as the record takes them: empty when
+// each can go in, else the first refusal with its option ("--serial: the serial number ...").
+QString OperatorOptionProblem(const TRunOptions& options);
 
 extern const char* const kRunUsage;
 

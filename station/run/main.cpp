@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "DbUrl.h"
+#include "OutputFile.h"
 #include "ResultRecord.h"
 #include "RunOptions.h"
 #include "RunResults.h"
@@ -93,14 +94,17 @@ private:
         const QFileInfo file(o_.Project);
         if (!file.exists()) return Err(o_.Project + ": no such file"), kSetUp;
         if (!file.isFile() || !file.isReadable()) return Err(o_.Project + ": cannot be read"), kSetUp;
+        // What the operator gave is checked before anything else: a value the record cannot hold
+        // would be found only after the unit was tested.
+        if (const QString why = OperatorOptionProblem(o_); !why.isEmpty()) return Err(why), kSetUp;
         box_.OnEventAkceptujacy = [this](TObject*, AnsiString& text, bool& ok) {
-            ok = Supply(o_.Acceptor, "the acceptor", "--acceptor", text);
+            ok = Supply(o_.Acceptor, TOperatorField::Acceptor, text);
         };
         box_.OnEventNumerSeryjny = [this](TObject*, AnsiString& text, bool& ok) {
-            ok = Supply(o_.Serial, "the serial number", "--serial", text);
+            ok = Supply(o_.Serial, TOperatorField::Serial, text);
         };
         box_.OnEventSprawdzajacy = [this](TObject*, AnsiString& text, bool& ok) {
-            ok = Supply(o_.Inspector, "the inspector", "--inspector", text);
+            ok = Supply(o_.Inspector, TOperatorField::Inspector, text);
         };
         const AnsiString name = A(file.absoluteFilePath());
         const bool loaded = o_.Project.endsWith(".tkvt") ? box_.LoadTemplate(name) : box_.Load(name);
@@ -130,6 +134,14 @@ private:
                 return Err(o_.Project + ": the project does not ask for the serial number, which the database "
                                         "record needs: give --serial"),
                        kSetUp;
+            // What the project itself holds for the record is checked as what was given.
+            const std::pair<TOperatorField, AnsiString> held[] = {
+                {TOperatorField::Serial, o_.Serial || box_.PromptSerialNr() ? AnsiString() : box_.NumerSeryjny()},
+                {TOperatorField::HardwareVersion, o_.HardwareVersion ? AnsiString() : box_.OracleWersja()}};
+            for (const auto& [field, value] : held) {
+                const QString why = value.IsEmpty() ? QString() : OperatorInputProblem(field, value.ToQString());
+                if (!why.isEmpty()) return Err(o_.Project + ": the project's value: " + why + ": give " + OptionOf(field)), kSetUp;
+            }
         }
 
         box_.OnEventAfterRead = [this](TObject*, TTest* step, int index, bool) {
@@ -149,6 +161,16 @@ private:
             box_.SetDebug(true);
         }
 
+        // Where the results go is checked before a unit is tested, as what the operator gave.
+        for (const QString* output : {&o_.Pdf, &o_.Json, &o_.Results})
+            if (const QString why = output->isEmpty() ? QString() : FileWriteProblem(*output); !why.isEmpty())
+                return Err(*output + ": " + why), kSetUp;
+        if (!o_.Db.isEmpty()) {
+            db_.SetConnectionString(A(o_.Db));
+            if (const TDatabaseCheck check = CheckRecordDatabase(db_, o_.Db); check.State != TDatabaseState::Ready)
+                return Err(check.Reason), kSetUp;
+        }
+
         if (port_.Open(A(o_.Port)) != 1) {
             const std::string path = ComPortPath(A(o_.Port));
             return Err("tester line " + o_.Port + (path.empty() || path == o_.Port.toStdString()
@@ -157,33 +179,51 @@ private:
                        ": " + port_.LastErrorText().ToQString()),
                    kSetUp;
         }
-        if (!o_.Db.isEmpty()) {
-            db_.SetConnectionString(A(o_.Db));
-            try {
-                db_.Open();
-            } catch (const std::exception& e) {
-                return Err("database " + RedactedUrl(o_.Db) + ": " + RedactedUrl(QString::fromUtf8(e.what()))),
-                       kDatabase;
-            }
-        }
         return kPassed;
     }
 
-    bool Supply(const std::optional<QString>& given, const QString& what, const char* option, AnsiString& text) {
+    // The value of an operator's field: the option's (checked in SetUp), else asked on the
+    // terminal, where an answer the record cannot hold is refused with its reason and asked
+    // again; nothing (an empty answer, the end of input) gives up.
+    bool Supply(const std::optional<QString>& given, TOperatorField field, AnsiString& text) {
+        const QString what = FieldName(field);
         if (given) {
             text = A(*given);
             return !given->isEmpty();
         }
         if (!prompt_.Interactive()) {
-            prompt_.Refuse(QString("the project asks for %1: give %2 (no terminal to ask on)").arg(what, option));
+            prompt_.Refuse(
+                QString("the project asks for %1: give %2 (no terminal to ask on)").arg(what, OptionOf(field)));
             return false;
         }
-        const auto answer = prompt_.AskLine("lumora-run: " + what + ": ");
-        if (!answer || answer->trimmed().isEmpty()) {
-            if (!gInterrupted) prompt_.Refuse("no " + what + " given");
-            return false;
+        for (;;) {
+            const auto answer = prompt_.AskLine("lumora-run: " + what + ": ");
+            if (!answer || answer->trimmed().isEmpty()) {
+                if (!gInterrupted) prompt_.Refuse(what + " was not given");
+                return false;
+            }
+            const QString value = answer->trimmed();
+            if (const QString why = OperatorInputProblem(field, value); !why.isEmpty()) {
+                Err(why);
+                continue;
+            }
+            text = A(value);
+            return true;
         }
-        text = A(answer->trimmed());
+    }
+
+    // What the project asks of the operator for a run and nobody gave yet, asked before the
+    // tester hears anything (the sequencer would ask it only after the tester's readiness).
+    bool AskOperator() {
+        AnsiString text;
+        if (box_.PromptSerialNr() && box_.NumerSeryjny().IsEmpty()) {
+            if (!Supply(o_.Serial, TOperatorField::Serial, text)) return false;
+            box_.SetNumerSeryjny(text);
+        }
+        if (box_.PromptSPR() && box_.Sprawdzajacy().IsEmpty()) {
+            if (!Supply(o_.Inspector, TOperatorField::Inspector, text)) return false;
+            box_.SetSprawdzajacy(text);
+        }
         return true;
     }
 
@@ -192,7 +232,7 @@ private:
         if (o_.Repeat > 1) Out(QString("run %1 of %2").arg(run).arg(o_.Repeat));
         // The tester must be there, with its line back from the programmer and no channel routed,
         // before a unit is tested: a silent tester is the station's fault, not the unit's.
-        if (box_.ReadyForRun(&port_) && !gInterrupted) {
+        if (AskOperator() && box_.ReadyForRun(&port_) && !gInterrupted) {
             box_.Go(&port_);
             Application->ProcessMessages();
         }

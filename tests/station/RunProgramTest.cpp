@@ -3,6 +3,7 @@
 // and Ctrl-C.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -62,7 +63,7 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 // ---- set-up errors -----------------------------------------------------------------------------
 
 TEST(RunProgramTest, SetUpErrorsSayWhatAndWhere) {
-    TSimTester tester("loopback,powered:0");
+    TSimTester tester("loopback,powered:0", {"--verbose"});
     ASSERT_TRUE(tester.Started());
     QTemporaryDir dir;
     const QString base = kExamples + "/base-steps.kvt";
@@ -72,6 +73,9 @@ TEST(RunProgramTest, SetUpErrorsSayWhatAndWhere) {
     empty.close();
     const QString asksSerial = ProjectVariant(dir, kExamples, "base-steps.kvt", {{"PromptSerialNr", "1"}});
     ASSERT_FALSE(asksSerial.isEmpty());
+    QTemporaryDir other;
+    const QString longVersion = ProjectVariant(other, kExamples, "base-steps.kvt", {{"OracleWersja", "Rev-B-2026x"}});
+    ASSERT_FALSE(longVersion.isEmpty());
     const struct {
         const char* name;
         QStringList args;
@@ -92,8 +96,12 @@ TEST(RunProgramTest, SetUpErrorsSayWhatAndWhere) {
          2, "base-steps.kvt: the project names no hardware version, which the database record needs: give --hardware-version"},
         {"record without serial", {base, "--port", "COM5", "--hardware-version", "A", "--db", "sqlite:" + dir.filePath("r.db")},
          2, "give --serial"},
+        {"the project's hardware version too long for the record",
+         {longVersion, "--port", "COM5", "--serial", "S", "--db", "sqlite:" + dir.filePath("r.db")}, 2,
+         "base-steps.kvt: the project's value: the hardware version \"Rev-B-2026x\" is 11 characters; the record holds "
+         "at most 10: give --hardware-version"},
         {"database unreachable",
-         {base, "--port", "COM5", "--serial", "S", "--hardware-version", "A", "--db", "postgresql://nobody@127.0.0.1:1/none"}, 3,
+         {base, "--port", "COM5", "--serial", "S", "--hardware-version", "A", "--db", "postgresql://nobody@127.0.0.1:1/none"}, 2,
          "database postgresql://nobody@127.0.0.1:1/none: "},
     };
     for (const auto& c : cases) {
@@ -103,9 +111,78 @@ TEST(RunProgramTest, SetUpErrorsSayWhatAndWhere) {
         EXPECT_EQ(run.exitCode, c.exit) << run.err;
         EXPECT_TRUE(Contains(run.err, "lumora-run: ")) << run.err;
         EXPECT_TRUE(Contains(run.err, c.says)) << run.err;
-        // Nothing ran: no step line, no summary.
+        // Nothing ran: no step line, no summary, and the tester heard nothing.
         EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_EQ(tester.Heard(), "");
     }
+}
+
+// ---- what the operator gives -----------------------------------------------------------------
+
+TEST(RunProgramTest, OperatorValuesTheRecordCannotHoldAreRefusedBeforeTheTesterHearsALine) {
+    TSimTester tester("loopback,powered:0", {"--verbose"});
+    ASSERT_TRUE(tester.Started());
+    QTemporaryDir dir;
+    // The record keeps the inspector and the acceptor when the project asks for them.
+    const QString project = ProjectVariant(dir, kExamples, "base-steps.kvt", {{"PromptSPR", "1"}, {"PromptACK", "1"}});
+    ASSERT_FALSE(project.isEmpty());
+    const QString db = dir.filePath("results.db");
+    struct TField {
+        const char* option;
+        const char* name;
+        QString good;  // at the column's length, with Polish letters
+        int limit;
+    };
+    const TField fields[] = {{"--serial", "the serial number", "Żółć-ĄĘŚ-0123456789abc", 22},
+                             {"--inspector", "the inspector", "Łukasz Żak", 10},
+                             {"--acceptor", "the acceptor", "Ewa Ślązak", 10},
+                             {"--hardware-version", "the hardware version", "Rev-ąęł-10", 10}};
+    const auto args = [&](const char* option, const QString& value) {
+        QStringList a{project, "--port", "COM5", "--db", "sqlite:" + db};
+        for (const TField& f : fields) a << f.option << (f.option == option ? value : f.good);
+        return a;
+    };
+
+    // Every field at its limit, Polish letters and all, goes into the record as given.
+    const TProgramRun ok = RunProgram(kRun, args("", ""), TesterEnvironment(tester));
+    ASSERT_EQ(ok.exitCode, 0) << ok.err;
+    EXPECT_EQ(SqliteRows(db, "SELECT report_number, inspector_id, supervisor_id, hardware_version FROM tests"),
+              std::vector<std::string>{"Żółć-ĄĘŚ-0123456789abc|Łukasz Żak|Ewa Ślązak|Rev-ąęł-10"});
+    EXPECT_TRUE(Contains(tester.Heard(), "tester[0] < #R0"));
+
+    // One character more, a control character, one Windows-1250 cannot hold, nothing but blanks.
+    const struct {
+        const char* option;
+        QString value;
+        std::string says;
+    } cases[] = {
+        {"--serial", "Żółć-ĄĘŚ-0123456789abcd", "is 23 characters; the record holds at most 22"},
+        {"--serial", "SN\t1", "holds a tab at 3"},
+        {"--serial", "日本語-😀", "holds \"日\" at 1, which Windows-1250 cannot hold"},
+        {"--serial", " ", "\" \" is blank"},
+        {"--inspector", "Łukasz Żak1", "is 11 characters; the record holds at most 10"},
+        {"--inspector", "Jan\nKowal", "holds a line break at 4"},
+        {"--inspector", "Ana 😀", "holds \"😀\" at 5, which Windows-1250 cannot hold"},
+        {"--inspector", "   ", "is blank"},
+        {"--acceptor", "Ewa Ślązak1", "is 11 characters; the record holds at most 10"},
+        {"--acceptor", "Ewa\x1b[31m", "holds an escape character at 4"},
+        {"--acceptor", "José Ñ", "holds \"Ñ\" at 6, which Windows-1250 cannot hold"},
+        {"--acceptor", QString(QChar(0xA0)), "is blank"},
+        {"--hardware-version", "Rev-ąęł-10b", "is 11 characters; the record holds at most 10"},
+        {"--hardware-version", "A\x7f", "holds the control character U+007F at 2"},
+        {"--hardware-version", "v½", "holds \"½\" at 2, which Windows-1250 cannot hold"},
+        {"--hardware-version", " ", "is blank"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.value.toStdString());
+        const TProgramRun run = RunProgram(kRun, args(c.option, c.value), TesterEnvironment(tester));
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_TRUE(Contains(run.err, "lumora-run: " + std::string(c.option) + ": ")) << run.err;
+        EXPECT_TRUE(Contains(run.err, c.says)) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_EQ(tester.Heard(), "");
+    }
+    EXPECT_EQ(SqliteRows(db, "SELECT count(*) FROM tests"), std::vector<std::string>{"1"});
 }
 
 TEST(RunProgramTest, APasswordNeverRidesOnTheCommandLine) {
@@ -259,6 +336,101 @@ TEST_F(TesterRun, RepeatedRunsAreEachRecordedAndReported) {
     EXPECT_EQ(json["runs"].toArray()[2].toObject()["run"].toInt(), 3);
 }
 
+TEST_F(TesterRun, OutputsThatCannotBeWrittenAreRefusedBeforeTheTesterHearsALine) {
+    TSimTester tester("loopback,powered:0", {"--verbose"});
+    ASSERT_TRUE(tester.Started());
+    // An earlier run's outputs, which a refused run leaves as they are, a plain file and a folder.
+    const std::pair<const char*, QString> kept[] = {
+        {"--pdf", File("kept.pdf")}, {"--json", File("kept.json")}, {"--results", File("kept.kvt")}};
+    for (const auto& [option, path] : kept) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("earlier ") + option);
+    }
+    QFile plain(File("plain.txt"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    const struct {
+        const char* option;
+        QString path;
+        QString says;
+    } cases[] = {
+        {"--pdf", File("no-such-folder/report.pdf"), "its folder " + File("no-such-folder") + " does not exist"},
+        {"--json", File("folder"), "is a folder"},
+        {"--results", File("plain.txt/results.kvt"), File("plain.txt") + " is not a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        // The other two outputs are the earlier ones: writable, and not to be touched.
+        QStringList args{kExamples + "/base-steps.kvt", c.option, c.path};
+        for (const auto& [option, path] : kept)
+            if (std::string(option) != c.option) args << option << path;
+        const TProgramRun run = Run(tester, args);
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_TRUE(Contains(run.err, "lumora-run: " + (c.path + ": " + c.says).toStdString())) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_EQ(tester.Heard(), "");
+        // No probe left behind, nothing truncated.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+        for (const auto& [option, path] : kept) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), QByteArray("earlier ") + option);
+        }
+    }
+}
+
+TEST_F(TesterRun, ADatabaseThatCannotTakeTheRecordIsRefusedBeforeTheTesterHearsALine) {
+    TSimTester tester("loopback,powered:0", {"--verbose"});
+    ASSERT_TRUE(tester.Started());
+    const QByteArray notes = "station notes, not a database\n";
+    {
+        QFile f(File("notes.db"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(notes);
+    }
+    {
+        QSqlDatabase conn = QSqlDatabase::addDatabase("QSQLITE", "prepare");
+        conn.setDatabaseName(File("other.db"));
+        ASSERT_TRUE(conn.open());
+        QSqlQuery q(conn);
+        ASSERT_TRUE(q.exec("CREATE TABLE inventory (part TEXT)"));
+    }
+    QSqlDatabase::removeDatabase("prepare");
+    const struct {
+        const char* name;
+        QString url;
+        std::string says;
+    } cases[] = {
+        {"a file that is not a database", "sqlite:" + File("notes.db"), "file is not a database"},
+        {"a database without the result tables", "sqlite:" + File("other.db"),
+         "the result tables are not there (no such table: tests"},
+        {"a URL of no database the station knows", "mysql://station@db/results", "Unsupported connection string"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TProgramRun run = Run(tester, {kExamples + "/base-steps.kvt", "--serial", "SN-9", "--hardware-version", "A",
+                                             "--db", c.url});
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_TRUE(Contains(run.err, "lumora-run: database " + c.url.toStdString() + ": ")) << run.err;
+        EXPECT_TRUE(Contains(run.err, c.says)) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_EQ(tester.Heard(), "");
+    }
+    EXPECT_TRUE(Contains(RunProgram(kRun, {kExamples + "/base-steps.kvt", "--port", "COM5", "--serial", "SN-9",
+                                           "--hardware-version", "A", "--db", "sqlite:" + File("other.db")},
+                                    TesterEnvironment(tester)).err,
+                         "): run lumora-db init sqlite:" + File("other.db").toStdString() + "\n"));
+    // Neither file was changed into a result database.
+    QFile f(File("notes.db"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), notes);
+    EXPECT_EQ(SqliteRows(File("other.db"), "SELECT group_concat(name) FROM sqlite_master WHERE type = 'table'"),
+              std::vector<std::string>{"inventory"});
+}
+
 TEST_F(TesterRun, TextFromTheProjectReachesTheTerminalWithItsControlCharactersWrittenOut) {
     TSimTester tester("loopback,powered:0");
     ASSERT_TRUE(tester.Started());
@@ -277,26 +449,6 @@ TEST_F(TesterRun, TextFromTheProjectReachesTheTerminalWithItsControlCharactersWr
     // The JSON keeps the text as it is (JSON writes it out its own way).
     EXPECT_EQ(ReadJson(File("run.json"))["runs"].toArray()[0].toObject()["steps"].toArray()[0].toObject()["title"].toString(),
               "\x1b[31mCzerwony\x1b[0m");
-}
-
-TEST_F(TesterRun, OutputsThatCannotBeWrittenEndInAReportError) {
-    TSimTester tester("loopback,powered:0");
-    ASSERT_TRUE(tester.Started());
-    const QString nowhere = File("no-such-folder/x");
-    const struct {
-        const char* option;
-        std::string says;
-    } cases[] = {{"--pdf", "the report could not be printed"},
-                 {"--json", "the JSON results could not be written"},
-                 {"--results", "the results could not be saved"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.option);
-        const TProgramRun run = Run(tester, {kExamples + "/base-steps.kvt", c.option, nowhere});
-        EXPECT_EQ(run.exitCode, 4) << run.err;
-        EXPECT_TRUE(Contains(run.err, nowhere.toStdString() + ": " + c.says)) << run.err;
-        // The run itself was done and shown.
-        EXPECT_EQ(run.Lines().size(), 4u) << run.out;
-    }
 }
 
 TEST_F(TesterRun, ARecordTheDatabaseRefusesHalfwayLeavesNothing) {
@@ -389,7 +541,10 @@ protected:
         results.Close();
         Exec(admin, ("ALTER DATABASE " + name + " ALLOW_CONNECTIONS true").c_str());
         Exec(admin, ("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)").c_str());
+        Exec(admin, ("DROP DATABASE IF EXISTS " + Bare() + " WITH (FORCE)").c_str());
     }
+    // A second database, made by a test that wants one without the schema.
+    std::string Bare() const { return name + "_bare"; }
     static void Exec(lumora::TDatabase& db, const lumora::AnsiString& sql) {
         lumora::TQuery q;
         q.SetDatabaseName(db.DatabaseName());
@@ -438,6 +593,38 @@ TEST_F(PostgresRun, TheRecordGoesToTheServerAndAServerGoneMidRunLeavesNothing) {
     EXPECT_EQ(Count("test_measurements"), "3");
 }
 
+TEST_F(PostgresRun, ADatabaseWithoutTheResultTablesIsRefusedBeforeTheTesterHearsALine) {
+    TSimTester tester("loopback,powered:0", {"--verbose"});
+    ASSERT_TRUE(tester.Started());
+    // A database that never had the schema, and the results database without its key sequence.
+    Exec(admin, ("CREATE DATABASE " + Bare()).c_str());
+    const QString bareUrl = QString(std::getenv("LUMORA_TEST_PG")) + "&dbname=" + QString::fromStdString(Bare());
+    Exec(results, "DROP SEQUENCE tests_seq");
+    const struct {
+        const char* name;
+        QString url;
+        const char* says;
+    } cases[] = {{"no tables", bareUrl, "relation \"tests\" does not exist"},
+                 {"no key sequence", dbUrl, "relation \"tests_seq\" does not exist"}};
+    const QStringList args{kExamples + "/base-steps.kvt", "--serial", "SN-10", "--hardware-version", "A", "--db"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TProgramRun run = Run(tester, args + QStringList{c.url});
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_TRUE(Contains(run.err, "lumora-run: database " + c.url.toStdString() + ": the result tables are not there ("))
+            << run.err;
+        EXPECT_TRUE(Contains(run.err, c.says)) << run.err;
+        EXPECT_TRUE(Contains(run.err, "): run lumora-db init " + c.url.toStdString() + "\n")) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_EQ(tester.Heard(), "");
+    }
+    // The schema made again (what lumora-db init does): the record goes in.
+    lumora::CreateSchema(results);
+    const TProgramRun run = Run(tester, args + QStringList{dbUrl});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Count("tests"), "1");
+}
+
 // ---- on a terminal ---------------------------------------------------------------------------
 
 TEST(TerminalRunTest, OnATerminalTheRunAsksForWhatIsMissingAndForTheOperatorsConfirmation) {
@@ -482,4 +669,71 @@ TEST(TerminalRunTest, OnATerminalTheRunAsksForWhatIsMissingAndForTheOperatorsCon
         EXPECT_TRUE(out.contains(c.thirdStep)) << out.toStdString();
         EXPECT_EQ(ReadJson(dir.filePath("run.json"))["runs"].toArray()[0].toObject()["serial"].toString(), "SN-T");
     }
+}
+
+TEST(TerminalRunTest, AnAnswerTheRecordCannotHoldIsRefusedAndAskedAgainBeforeTheTesterHearsALine) {
+    TSimTester tester("loopback,powered:0", {"--verbose"});
+    ASSERT_TRUE(tester.Started());
+    QTemporaryDir dir;
+    const QString project = ProjectVariant(dir, kExamples, "base-steps.kvt", {{"PromptSerialNr", "1"}});
+    ASSERT_FALSE(project.isEmpty());
+    lumora::sim::TPty terminal;
+    QProcess p;
+    p.setProcessEnvironment(TesterEnvironment(tester));
+    p.setStandardInputFile(QString::fromStdString(terminal.Path()));
+    p.start(kRun, {project, "--port", "COM5", "--json", dir.filePath("run.json")});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    QByteArray err;
+    const auto waitFor = [&](const QByteArray& text) {
+        for (int i = 0; i < 300 && !err.contains(text); ++i) {
+            p.waitForReadyRead(100);
+            err += p.readAllStandardError();
+        }
+        return err.contains(text);
+    };
+    const QByteArray question = "lumora-run: the serial number: ";
+    ASSERT_TRUE(waitFor(question)) << err.toStdString();
+    terminal.Write("SN-0123456789-0123456789\n");
+    ASSERT_TRUE(waitFor("the record holds at most 22\n" + question)) << err.toStdString();
+    EXPECT_TRUE(err.contains("lumora-run: the serial number \"SN-0123456789-0123456789\" is 24 characters"))
+        << err.toStdString();
+    EXPECT_EQ(tester.Heard(), "");
+    terminal.Write("SN-T2\n");
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+    EXPECT_EQ(ReadJson(dir.filePath("run.json"))["runs"].toArray()[0].toObject()["serial"].toString(), "SN-T2");
+    EXPECT_TRUE(Contains(tester.Heard(), "tester[0] < #R0"));
+}
+
+// The outputs are checked before the run; one whose folder goes away while the unit is tested
+// still ends in a report error once the run is over.
+TEST(TerminalRunTest, AnOutputFolderGoneDuringTheRunEndsInAReportError) {
+    TSimTester tester("loopback,powered:0");
+    ASSERT_TRUE(tester.Started());
+    QTemporaryDir dir;
+    // The third step waits for the operator, while the folder goes.
+    const QString project = ProjectVariant(dir, kExamples, "tester-steps.kvt",
+                                           {{"Measurement3/TitleMessage", "Uwaga"}, {"Measurement3/Message", "Gotowe?"}});
+    ASSERT_FALSE(project.isEmpty());
+    ASSERT_TRUE(QDir(dir.path()).mkdir("out"));
+    const QString json = dir.filePath("out/run.json");
+    lumora::sim::TPty terminal;
+    QProcess p;
+    p.setProcessEnvironment(TesterEnvironment(tester));
+    p.setStandardInputFile(QString::fromStdString(terminal.Path()));
+    p.start(kRun, {project, "--port", "COM5", "--json", json});
+    ASSERT_TRUE(p.waitForStarted(10000));
+    QByteArray err;
+    for (int i = 0; i < 300 && !err.contains("Uwaga: Gotowe?"); ++i) {
+        p.waitForReadyRead(100);
+        err += p.readAllStandardError();
+    }
+    ASSERT_TRUE(err.contains("Uwaga: Gotowe?")) << err.toStdString();
+    ASSERT_TRUE(QDir(dir.filePath("out")).removeRecursively());
+    terminal.Write("\n");
+    ASSERT_TRUE(p.waitForFinished(30000));
+    err += p.readAllStandardError();
+    EXPECT_EQ(p.exitCode(), 4) << err.toStdString();
+    EXPECT_TRUE(err.contains((json + ": the JSON results could not be written").toUtf8())) << err.toStdString();
+    EXPECT_TRUE(QString(p.readAllStandardOutput()).contains("PASS: 14 steps passed"));
 }

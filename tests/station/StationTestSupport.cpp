@@ -29,6 +29,11 @@ std::string TSimTester::State() {
     return sim_.waitForReadyRead(5000) ? QString::fromUtf8(sim_.readLine()).trimmed().toStdString() : "";
 }
 
+std::string TSimTester::Heard() {
+    State();
+    return sim_.readAllStandardError().toStdString();
+}
+
 std::vector<std::string> TProgramRun::Lines() const {
     std::vector<std::string> lines;
     for (const QString& l : QString::fromStdString(out).split('\n', Qt::SkipEmptyParts)) lines.push_back(l.toStdString());

@@ -22,6 +22,10 @@ public:
     QString Link() const { return link_.isEmpty() ? dir_.filePath("tester") : link_; }
     // The tester's state line (what it drives).
     std::string State();
+    // The lines the tester took since the last call, as its log shows them ("tester[0] < #R0");
+    // the tester must have been started with --verbose. Every line the tester answered before
+    // the call is in it (the log is read after a state exchange with the tester).
+    std::string Heard();
     // The tester unplugged: the simulator killed at once (its line hangs up).
     void Kill();
 
