@@ -17,6 +17,16 @@ void TResultSender::SendPending() {
     if (sending_ || url_.isEmpty()) return;
     sending_ = true;
     retry_.stop();
+    const TDatabaseCheck check = CheckRecordDatabase(db_, url_);
+    state_ = check.State;
+    if (state_ != TDatabaseState::Ready) {
+        lastError_ = check.Reason;
+        db_.Close();
+        retry_.start();
+        sending_ = false;
+        emit Changed();
+        return;
+    }
     QString error;
     const auto entries = queue_.Entries(error);
     bool failed = !error.isEmpty(), unreadable = false;
@@ -34,6 +44,7 @@ void TResultSender::SendPending() {
             if (!RecordStored(*record, db_)) SaveRecord(*record, db_);
         } catch (const TStoreError& e) {
             lastError_ = "database " + RedactedUrl(url_) + ": " + RedactedUrl(QString::fromUtf8(e.what()));
+            state_ = TDatabaseState::Unreachable;
             failed = true;
             // The next attempt connects anew.
             db_.Close();

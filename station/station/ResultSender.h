@@ -20,12 +20,16 @@ public:
     // `url` empty: no database is configured and records only wait.
     TResultSender(TResultQueue& queue, const QString& url, int retryMs);
 
-    // Tries to send every waiting record now.
+    // Looks at the database and tries to send every waiting record now. A database that cannot
+    // take a record is tried again after the pause also when nothing waits, so that the state
+    // follows it.
     void SendPending();
     int Waiting() const { return queue_.Count(); }
     // Why the last attempt failed (empty after one that emptied the queue).
     const QString& LastError() const { return lastError_; }
     bool Configured() const { return !url_.isEmpty(); }
+    // The database as the last attempt found it (Unchecked before the first).
+    TDatabaseState State() const { return state_; }
 
 signals:
     // The queue's length or the database's state changed.
@@ -37,6 +41,7 @@ private:
     lumora::TDatabase db_;
     QTimer retry_;
     QString lastError_;
+    TDatabaseState state_ = TDatabaseState::Unchecked;
     bool sending_ = false;
 };
 

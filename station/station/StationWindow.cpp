@@ -7,7 +7,9 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QStatusBar>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <lumora/database/OperatorInput.h>
 #include <lumora/platform/Prompt.h>
 #include <lumora/testing/Test.h>
 
@@ -66,6 +68,14 @@ TStationWindow::TStationWindow(const TStationSettings& settings, TResultQueue& q
     scan->addWidget(label);
     scan->addWidget(serial_, 1);
     layout->addLayout(scan);
+    // Why the scanned number was not taken, under the field; the field is marked while it shows.
+    serialProblem_ = new QLabel(central);
+    serialProblem_->setWordWrap(true);
+    serialProblem_->setStyleSheet("color: #c00000; font-weight: bold;");
+    serialProblem_->hide();
+    layout->addWidget(serialProblem_);
+    serial_->setStyleSheet("QLineEdit[refused=\"true\"] { border: 2px solid #c00000; background: #ffe0e0; }");
+    connect(serial_, &QLineEdit::textEdited, this, [this] { ShowSerialProblem(QString()); });
 
     steps_ = new QTableWidget(0, cColumns, central);
     steps_->setHorizontalHeaderLabels({"Nr", "Typ", "Opis", "Wynik", "Wartość", "Zakres", "Przyrząd", "Przyczyna"});
@@ -125,6 +135,11 @@ TStationWindow::TStationWindow(const TStationSettings& settings, TResultQueue& q
         ShowStep(index, QString());
         // The station can no longer judge the unit, or the operator stopped: the run ends here.
         if (TTestBox::EndsRun(*step)) box_.SetCancel(true);
+    };
+    // The acceptor is asked for as a project is opened: one the record cannot hold opens nothing.
+    box_.OnEventVerifyAkceptujacy = [this](TObject*, AnsiString& text, bool& ok) {
+        ok = Acceptable(TOperatorField::Acceptor, "akceptującego", text.ToQString());
+        if (!ok) text = AnsiString();
     };
     if (!settings_.DebugLog.isEmpty()) {
         TTest::SetDebugLogFolder(A(QFileInfo(settings_.DebugLog).absoluteFilePath()));
@@ -225,8 +240,15 @@ void TStationWindow::ShowVerdict(const QString& text, const QString& colour, con
 
 void TStationWindow::ShowQueue() {
     const int waiting = sender_.Waiting();
-    QString text = sender_.Configured() ? QString("Baza danych: %1").arg(sender_.LastError().isEmpty() ? "OK" : "brak połączenia")
-                                        : QString("Baza danych: nie skonfigurowana");
+    QString state;
+    switch (sender_.State()) {
+        case TDatabaseState::Unchecked: state = "nie sprawdzona"; break;
+        case TDatabaseState::Ready: state = "OK"; break;
+        case TDatabaseState::BadUrl: state = "błędny adres"; break;
+        case TDatabaseState::Unreachable: state = "brak połączenia"; break;
+        case TDatabaseState::NoSchema: state = "brak tabel wyników (lumora-db init)"; break;
+    }
+    QString text = sender_.Configured() ? "Baza danych: " + state : QString("Baza danych: nie skonfigurowana");
     text += QString("  |  W kolejce: %1").arg(waiting < 0 ? QString("?") : QString::number(waiting));
     queueState_->setText(text);
     queueState_->setToolTip(sender_.LastError());
@@ -240,10 +262,36 @@ void TStationWindow::SetBusy(bool busy) {
     serial_->setReadOnly(busy);
 }
 
+bool TStationWindow::Acceptable(TOperatorField field, const QString& whom, const QString& value) {
+    const QString why = OperatorInputProblem(field, value);
+    if (!why.isEmpty()) Error("Nie przyjęto " + whom + ": " + EscapeControls(why) + ".");
+    return why.isEmpty();
+}
+
+void TStationWindow::ShowSerialProblem(const QString& why) {
+    serialProblem_->setText(why.isEmpty() ? QString() : "Nie przyjęto numeru seryjnego: " + EscapeControls(why) + ".");
+    serialProblem_->setVisible(!why.isEmpty());
+    serial_->setProperty("refused", !why.isEmpty());
+    // The style follows the property only when it is applied again.
+    serial_->style()->unpolish(serial_);
+    serial_->style()->polish(serial_);
+}
+
 void TStationWindow::StartRun() {
     if (box_.Running()) return;
-    scanned_ = serial_->text().trimmed();
-    if (scanned_.isEmpty()) return;
+    const QString typed = serial_->text();
+    if (typed.isEmpty()) return;
+    scanned_ = typed.trimmed();
+    // A number the record cannot hold is refused before anything else: the field says why and
+    // keeps it selected, so that the next scan replaces it.
+    if (const QString why = OperatorInputProblem(TOperatorField::Serial, scanned_.isEmpty() ? typed : scanned_);
+        !why.isEmpty()) {
+        ShowSerialProblem(why);
+        serial_->selectAll();
+        serial_->setFocus();
+        return;
+    }
+    ShowSerialProblem(QString());
     if (box_.Count() == 0) {
         Error("Najpierw otwórz projekt.");
         return;
@@ -255,6 +303,16 @@ void TStationWindow::StartRun() {
     if (sender_.Configured() && box_.OracleWersja().IsEmpty()) {
         Error("Projekt nie podaje wersji elektroniki, której wymaga zapis wyniku do bazy danych.");
         return;
+    }
+    if (sender_.Configured() && !Acceptable(TOperatorField::HardwareVersion, "wersji elektroniki z projektu",
+                                            box_.OracleWersja().ToQString()))
+        return;
+    // The inspector is asked for before the tester hears anything (and kept for the next units).
+    if (box_.PromptSPR() && box_.Sprawdzajacy().IsEmpty()) {
+        AnsiString inspector;
+        if (!Prompt().InputQuery("Sprawdzający"_ansi, "Podaj imię i nazwisko."_ansi, inspector)) return;
+        if (!Acceptable(TOperatorField::Inspector, "sprawdzającego", inspector.ToQString())) return;
+        box_.SetSprawdzajacy(inspector);
     }
     box_.SetNumerSeryjny(A(scanned_));
     ShowProject();

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTableWidget>
+#include <lumora/database/OperatorInput.h>
 #include <lumora/serial/LineCom.h>
 #include <lumora/testing/TestBox.h>
 
@@ -38,6 +39,8 @@ public:
     bool Running() const { return box_.Running(); }
 
     QLineEdit* SerialField() const { return serial_; }
+    // Why the last scanned number was refused (hidden when it was not).
+    QLabel* SerialProblem() const { return serialProblem_; }
     QTableWidget* Steps() const { return steps_; }
     QLabel* Verdict() const { return verdict_; }
     // Why the last run did not pass, under the verdict.
@@ -57,6 +60,10 @@ private:
     void ShowQueue();
     void SetBusy(bool busy);
     void Error(const QString& text);
+    void ShowSerialProblem(const QString& why);
+    // Whether the value can go into the record; if not, a dialog says why (`whom` names the
+    // field in the message, in Polish).
+    bool Acceptable(lumora::TOperatorField field, const QString& whom, const QString& value);
 
     TStationSettings settings_;
     TResultQueue& queue_;
@@ -65,6 +72,7 @@ private:
     lumora::TLineCom port_;
     QLabel* project_ = nullptr;
     QLineEdit* serial_ = nullptr;
+    QLabel* serialProblem_ = nullptr;
     QTableWidget* steps_ = nullptr;
     QLabel* verdict_ = nullptr;
     QLabel* reason_ = nullptr;

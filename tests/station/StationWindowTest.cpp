@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -19,6 +20,7 @@
 #include <lumora/platform/Application.h>
 #include <lumora/platform/Database.h>
 #include <lumora/platform/Palette.h>
+#include <lumora/database/Schema.h>
 #include <lumora/platform/Prompt.h>
 
 #include "ResultQueue.h"
@@ -261,6 +263,137 @@ TEST_F(StationTest, WhatStopsARunBeforeItStartsIsSaidInADialog) {
         EXPECT_EQ(window.Verdict()->text(), "");
         EXPECT_EQ(queue.Count(), 0);
     }
+}
+
+TEST_F(StationTest, AScannedNumberTheRecordCannotHoldIsRefusedUnderTheFieldAndNothingRuns) {
+    ASSERT_TRUE(StartTester("loopback,powered:0", {"--verbose"}));
+    TResultSender sender(queue, "sqlite:" + Db(), 200);
+    TStationWindow window({Project("base-steps.kvt"), "COM5", "sqlite:" + Db(), 200}, queue, sender);
+    const struct {
+        const char* name;
+        QString typed;  // as the scanner types it; set at once when it is no key's
+        bool keys;
+        const char* says;
+    } cases[] = {
+        {"too long", "SN-0123456789-0123456789", true, "is 24 characters; the record holds at most 22"},
+        {"blanks", "   ", true, "is blank"},
+        {"not Windows-1250", "SN-日本語-😀", false, "which Windows-1250 cannot hold"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.keys) {
+            Scan(window, c.typed.toUtf8().constData());
+        } else {
+            window.SerialField()->setText(c.typed);
+            QTest::keyClick(window.SerialField(), Qt::Key_Return);
+        }
+        // The field says why, is marked, and keeps the number selected for the next scan.
+        EXPECT_FALSE(window.SerialProblem()->isHidden());
+        EXPECT_TRUE(window.SerialProblem()->text().startsWith("Nie przyjęto numeru seryjnego: "))
+            << window.SerialProblem()->text().toStdString();
+        EXPECT_TRUE(window.SerialProblem()->text().contains(c.says)) << window.SerialProblem()->text().toStdString();
+        EXPECT_TRUE(window.SerialField()->property("refused").toBool());
+        EXPECT_EQ(window.SerialField()->selectedText(), c.typed);
+        // Nothing ran.
+        EXPECT_EQ(window.Verdict()->text(), "");
+        EXPECT_EQ(tester->Heard(), "");
+        EXPECT_TRUE(prompt->History().empty());
+    }
+    // The next scan replaces the refused number and runs.
+    Scan(window, "SN-0123456789-01234567");
+    EXPECT_EQ(window.Verdict()->text(), "PASS");
+    EXPECT_TRUE(window.SerialProblem()->isHidden());
+    EXPECT_FALSE(window.SerialField()->property("refused").toBool());
+    EXPECT_EQ(SqliteValue(Db(), "SELECT report_number FROM tests"), "SN-0123456789-01234567");
+}
+
+TEST_F(StationTest, AnInspectorTheRecordCannotHoldIsRefusedInADialogAndNothingRuns) {
+    ASSERT_TRUE(StartTester("loopback,powered:0", {"--verbose"}));
+    const QString project = ProjectVariant(dir, kExamples, "base-steps.kvt", {{"OracleWersja", "A"}, {"PromptSPR", "1"}});
+    TResultSender sender(queue, "sqlite:" + Db(), 200);
+    TStationWindow window({project, "COM5", "sqlite:" + Db(), 200}, queue, sender);
+    prompt->QueueInput(AnsiString("Kowalski-Nowak"));
+    Scan(window, "SN-112");
+    ASSERT_EQ(prompt->Messages().size(), 1u);
+    EXPECT_TRUE(prompt->Messages()[0].ToQString().startsWith("Nie przyjęto sprawdzającego: the inspector \"Kowalski-Nowak\" "
+                                                             "is 14 characters; the record holds at most 10"))
+        << prompt->Messages()[0].ToUtf8();
+    EXPECT_EQ(window.Verdict()->text(), "");
+    EXPECT_EQ(tester->Heard(), "");
+    // Asked again at the next Enter.
+    prompt->QueueInput("Kowalski"_ansi);
+    QTest::keyClick(window.SerialField(), Qt::Key_Return);
+    EXPECT_EQ(window.Verdict()->text(), "PASS");
+    EXPECT_EQ(SqliteValue(Db(), "SELECT report_number || ' ' || inspector_id FROM tests"), "SN-112 Kowalski");
+}
+
+TEST_F(StationTest, TheStatusSaysWhetherTheDatabaseCanTakeARecord) {
+    {
+        QFile notes(dir.filePath("notes.db"));
+        ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+        notes.write("station notes, not a database\n");
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "other");
+        db.setDatabaseName(dir.filePath("other.db"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("CREATE TABLE inventory (part TEXT)"));
+    }
+    QSqlDatabase::removeDatabase("other");
+    const struct {
+        const char* name;
+        QString url;
+        const char* shows;
+        const char* why;  // in the status's tool tip
+    } cases[] = {
+        {"a new SQLite file gets the schema", "sqlite:" + Db(), "Baza danych: OK", ""},
+        {"no result tables", "sqlite:" + dir.filePath("other.db"), "Baza danych: brak tabel wyników (lumora-db init)",
+         "run lumora-db init sqlite:"},
+        {"not a database", "sqlite:" + dir.filePath("notes.db"), "Baza danych: brak połączenia", "file is not a database"},
+        {"no server", "postgresql://nobody@127.0.0.1:1/none", "Baza danych: brak połączenia", "database postgresql://"},
+        {"not a database URL", "mysql://station@db/results", "Baza danych: błędny adres", "Unsupported connection string"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TResultSender sender(queue, c.url, 200);
+        TStationWindow window({Project("base-steps.kvt"), "COM5", c.url, 200}, queue, sender);
+        EXPECT_TRUE(window.QueueState()->text().startsWith("Baza danych: nie sprawdzona"))
+            << window.QueueState()->text().toStdString();
+        // What the station does at its start.
+        sender.SendPending();
+        EXPECT_TRUE(window.QueueState()->text().startsWith(c.shows)) << window.QueueState()->text().toStdString();
+        EXPECT_TRUE(window.QueueState()->toolTip().contains(c.why)) << window.QueueState()->toolTip().toStdString();
+    }
+}
+
+TEST_F(StationTest, ADatabaseWithoutTheResultTablesQueuesTheRecordsUntilItHasThem) {
+    ASSERT_TRUE(StartTester("loopback,powered:0"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "other");
+        db.setDatabaseName(Db());
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("CREATE TABLE inventory (part TEXT)"));
+    }
+    QSqlDatabase::removeDatabase("other");
+    TResultSender sender(queue, "sqlite:" + Db(), 200);
+    TStationWindow window({Project("base-steps.kvt"), "COM5", "sqlite:" + Db(), 200}, queue, sender);
+    sender.SendPending();
+    Scan(window, "SN-113");
+    EXPECT_EQ(window.Verdict()->text(), "PASS");
+    EXPECT_EQ(queue.Count(), 1);
+    EXPECT_TRUE(window.QueueState()->text().contains("brak tabel wyników")) << window.QueueState()->text().toStdString();
+    // The schema is made (lumora-db init): the next attempt sends the record.
+    {
+        TDatabase db;
+        db.SetConnectionString(AnsiString::FromQString("sqlite:" + Db()));
+        db.Open();
+        CreateSchema(db);
+    }
+    ASSERT_TRUE(Eventually([&] { return queue.Count() == 0; }));
+    EXPECT_TRUE(window.QueueState()->text().contains("Baza danych: OK")) << window.QueueState()->text().toStdString();
+    EXPECT_EQ(SqliteValue(Db(), "SELECT report_number FROM tests"), "SN-113");
 }
 
 TEST_F(StationTest, ADatabaseAwayKeepsTheRecordQueuedUntilItIsBackThenSendsItOnce) {
