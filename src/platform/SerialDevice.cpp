@@ -13,12 +13,71 @@
 #include <QRegularExpression>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
 #include "platform/Settings.h"
 
 namespace lumora {
+
+std::map<int, std::string> ParsePortsFile(std::string_view text) {
+    std::map<int, std::string> out;
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
+    while (!text.empty()) {
+        const std::size_t eol = text.find('\n');
+        std::string_view line = text.substr(0, eol);
+        text = eol == std::string_view::npos ? std::string_view() : text.substr(eol + 1);
+        while (!line.empty() && space(line.front())) line.remove_prefix(1);
+        while (!line.empty() && space(line.back())) line.remove_suffix(1);
+        if (line.empty() || line.front() == '#') continue;
+        // The name runs to the first space or '='; then spaces, one '=', spaces, the path.
+        std::size_t k = 0;
+        while (k < line.size() && !space(line[k]) && line[k] != '=') ++k;
+        const std::string_view key = line.substr(0, k);
+        std::string_view rest = line.substr(k);
+        while (!rest.empty() && space(rest.front())) rest.remove_prefix(1);
+        if (!rest.empty() && rest.front() == '=') rest.remove_prefix(1);
+        while (!rest.empty() && space(rest.front())) rest.remove_prefix(1);
+        if (rest.empty() || key.size() < 4 || key.size() > 6) continue;
+        if ((key[0] | 0x20) != 'c' || (key[1] | 0x20) != 'o' || (key[2] | 0x20) != 'm' || key[3] < '1' || key[3] > '9') continue;
+        int number = 0;
+        bool digits = true;
+        for (char c : key.substr(3)) {
+            if (c < '0' || c > '9') digits = false;
+            else number = number * 10 + (c - '0');
+        }
+        if (!digits || number > kMaxComNumber) continue;
+        out.emplace(number, std::string(rest));  // the first line for a number wins
+    }
+    return out;
+}
+
+std::string PortsFilePath() { return ConfigDir().ToUtf8() + "/ports"; }
+
+namespace {
+std::map<int, std::string> ReadPortsFile() {
+    QFile ports(QString::fromStdString(PortsFilePath()));
+    if (!ports.open(QIODevice::ReadOnly)) return {};
+    // A ports file is a few lines; anything past 1 MiB is not one.
+    const QByteArray text = ports.read(1 << 20);
+    return ParsePortsFile(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+}
+}  // namespace
+
+std::vector<TComMapping> ComMappings() {
+    const std::map<int, std::string> file = ReadPortsFile();
+    std::vector<TComMapping> out;
+    for (int n = 1; n <= kMaxComNumber; ++n) {
+        const std::string variable = "LUMORA_COM" + std::to_string(n);
+        const QString env = qEnvironmentVariable(variable.c_str());
+        if (!env.isEmpty())
+            out.push_back({n, env.toStdString(), variable});
+        else if (const auto it = file.find(n); it != file.end())
+            out.push_back({n, it->second, "ports file"});
+    }
+    return out;
+}
 
 std::string ComPortPath(const AnsiString& name) {
     const QString n = name.ToQString().trimmed();
@@ -34,24 +93,21 @@ std::string ComPortPath(const AnsiString& name) {
     }
     const int number = m.captured(1).toInt();
     if (number > kMaxComNumber) return {};
-    const QString key = "COM" + QString::number(number);
-    const QString env = qEnvironmentVariable(("LUMORA_" + key).toLatin1().constData());
+    const QString env = qEnvironmentVariable(("LUMORA_COM" + QString::number(number)).toLatin1().constData());
     if (!env.isEmpty()) return env.toStdString();
-    QFile ports(ConfigDir().ToQString() + "/ports");
-    if (ports.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        while (!ports.atEnd()) {
-            // "COMn=PATH" or "COMn PATH", with or without spaces around the "=".
-            const QString line = QString::fromUtf8(ports.readLine()).trimmed();
-            if (line.startsWith('#')) continue;
-            int sep = line.indexOf('=');
-            if (sep < 0) sep = line.indexOf(QRegularExpression("\\s"));
-            if (sep > 0 && line.left(sep).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
-                const QString path = line.mid(sep + 1).trimmed();
-                if (!path.isEmpty()) return path.toStdString();
-            }
-        }
-    }
+    const std::map<int, std::string> file = ReadPortsFile();
+    if (const auto it = file.find(number); it != file.end()) return it->second;
     return "/dev/ttyS" + std::to_string(number - 1);
+}
+
+std::string PortDescription(const std::string& name, const std::string& path) {
+    std::string shown = path;
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+        if (path != resolved) shown += std::string(" -> ") + resolved;
+        std::free(resolved);
+    }
+    if (name.empty() || name == path) return shown;
+    return name + " (" + shown + ")";
 }
 
 AnsiString PortNameAsKept(const AnsiString& name) {
@@ -60,21 +116,26 @@ AnsiString PortNameAsKept(const AnsiString& name) {
 
 bool TSerialDevice::OpenPort(const AnsiString& name) {
     const std::string path = ComPortPath(name);
-    if (!path.empty()) return Open(path);
+    if (!path.empty()) return OpenAs(PortNameAsKept(name).ToUtf8(), path);
     Close();
     path_.clear();
+    description_.clear();
     openFailure_ = OpenFailure::NoDevice;
     errorText_ = "Nazwa portu „"_ansi + name + "” nie wskazuje żadnego urządzenia (COM1..COM256 albo ścieżka urządzenia)"_ansi;
     return false;
 }
 
 void TSerialDevice::Fail(const char* what, int err) {
-    errorText_ = AnsiString::FromUtf8(std::string(what) + ": " + path_ + " (" + std::strerror(err) + ")");
+    errorText_ = AnsiString::FromUtf8(std::string(what) + ": " + description_ + " (" + std::strerror(err) + ")");
 }
 
-bool TSerialDevice::Open(const std::string& path) {
+bool TSerialDevice::Open(const std::string& path) { return OpenAs(path, path); }
+
+bool TSerialDevice::OpenAs(const std::string& name, const std::string& path) {
     Close();
     path_ = path;
+    description_ = PortDescription(name, path);
+    lowLatency_ = TLowLatency{};
     gone_ = false;
     openFailure_ = OpenFailure::None;
     errorText_ = AnsiString();
@@ -125,11 +186,13 @@ bool TSerialDevice::Open(const std::string& path) {
     pty_ = ::fstat(fd, &st) == 0 && major(st.st_rdev) >= 136 && major(st.st_rdev) <= 143;
     ptyByteSize_ = 8;
     ptyParity_ = 0;
+    lowLatency_ = AskLowLatency(*driver_, fd, undo_);
     return true;
 }
 
 void TSerialDevice::Close() {
     if (fd_ < 0) return;
+    UndoLowLatency(*driver_, fd_, undo_);
     ::ioctl(fd_, TIOCNXCL);
     ::flock(fd_, LOCK_UN);
     ::close(fd_);
@@ -162,7 +225,7 @@ bool TSerialDevice::GetLine(TSerialLine& line) {
         }
         return true;
     }
-    errorText_ = AnsiString::FromUtf8("Nie można odczytać ustawień portu " + path_ + ": " + why);
+    errorText_ = AnsiString::FromUtf8("Nie można odczytać ustawień portu " + description_ + ": " + why);
     return false;
 }
 
@@ -176,7 +239,7 @@ bool TSerialDevice::SetLine(const TSerialLine& line) {
         }
         return true;
     }
-    errorText_ = AnsiString::FromUtf8("Nie można ustawić parametrów portu " + path_ + ": " + why);
+    errorText_ = AnsiString::FromUtf8("Nie można ustawić parametrów portu " + description_ + ": " + why);
     return false;
 }
 
@@ -184,7 +247,7 @@ bool TSerialDevice::MakeRaw() {
     if (Gone()) return false;
     std::string why;
     if (termios2io::MakeRaw(fd_, why)) return true;
-    errorText_ = AnsiString::FromUtf8("Nie można ustawić parametrów portu " + path_ + ": " + why);
+    errorText_ = AnsiString::FromUtf8("Nie można ustawić parametrów portu " + description_ + ": " + why);
     return false;
 }
 

@@ -4,9 +4,13 @@
 // adapter pulled, the far end of a pseudo-terminal closed).
 
 #include <cstddef>
+#include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/AnsiString.h"
+#include "platform/SerialDriver.h"
 #include "platform/SerialLine.h"
 
 namespace lumora {
@@ -16,8 +20,30 @@ namespace lumora {
 // "COMn=/dev/..." or "COMn /dev/..."), else /dev/ttyS(n-1). A name holding a '/' is a path
 // already; another plain word is a device under /dev. Empty when the name does not map cleanly
 // (COM0, COM99999999999, COM3X, "\\.\LPT1"): such a name must never open some other device.
+// A path may be a link: the udev names /dev/serial/by-id/... and /dev/serial/by-path/... stay
+// with the adapter whatever order the adapters were plugged in, and open as the device they
+// point at.
 constexpr int kMaxComNumber = 256;
 std::string ComPortPath(const AnsiString& name);
+
+// The ports file's COM lines, number to path; the first line for a number wins. A line is
+// "COMn=PATH", "COMn PATH" or "COMn = PATH" (the path may hold '=' itself, as udev's by-id names
+// can); '#' starts a comment line; anything else is skipped.
+std::map<int, std::string> ParsePortsFile(std::string_view text);
+std::string PortsFilePath();  // ConfigDir()/ports
+// Every COM name that something maps: from $LUMORA_COMn (Source "LUMORA_COMn") or the ports file
+// (Source "ports file"), by number. The default /dev/ttyS(n-1) is not listed.
+struct TComMapping {
+    int Number = 0;
+    std::string Path;
+    std::string Source;
+};
+std::vector<TComMapping> ComMappings();
+
+// How messages name a port: the name given, the path it maps to and, when that path is a link,
+// the device it resolves to now: "COM5 (/dev/serial/by-id/usb-FTDI_...-if00-port0 -> /dev/ttyUSB0)",
+// "COM1 (/dev/ttyS0)", "/dev/ttyUSB0". (The operator's texts are Windows-1250, which has no arrow.)
+std::string PortDescription(const std::string& name, const std::string& path);
 // How a port component keeps a name it is given: a COM name ("com3", "\\.\com8") upper-cased,
 // anything else (a device path) exactly as given.
 AnsiString PortNameAsKept(const AnsiString& name);
@@ -29,11 +55,14 @@ class TSerialDevice {
 public:
     enum class OpenFailure { None, Busy, NoPermission, NoDevice, NotASerialPort, Other };
 
-    TSerialDevice() = default;
+    // `driver`: what low latency is asked of (the system's when none; a test's stand-in).
+    explicit TSerialDevice(TSerialDriver* driver = nullptr) : driver_(driver ? driver : &SystemSerialDriver()) {}
     ~TSerialDevice() { Close(); }
     TSerialDevice(const TSerialDevice&) = delete;
     TSerialDevice& operator=(const TSerialDevice&) = delete;
 
+    // Opens a device path. Low latency is asked of the driver (SerialDriver.h); what it says is
+    // kept in LowLatency() and never fails the open. Close puts back what was changed.
     bool Open(const std::string& path);
     // Opens the device a port name maps to (ComPortPath); a name that does not map fails as
     // NoDevice with a text saying so.
@@ -42,6 +71,10 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
     int Handle() const { return fd_; }
     const std::string& Path() const { return path_; }
+    // The port as messages name it (PortDescription of the last open's name and path).
+    const std::string& Description() const { return description_; }
+    // What the last open asked of the driver for low latency, and what it got.
+    const TLowLatency& LowLatency() const { return lowLatency_; }
 
     OpenFailure LastOpenFailure() const { return openFailure_; }
     // The last failure as a text for the operator (Polish), naming the device.
@@ -76,6 +109,7 @@ public:
     bool ModemLine(int bit);
 
 private:
+    bool OpenAs(const std::string& name, const std::string& path);
     void Fail(const char* what, int err);
     // Closed, or known to be gone (no system call).
     bool Lost() const { return fd_ < 0 || gone_; }
@@ -87,6 +121,10 @@ private:
     bool pty_ = false;  // a pseudo-terminal: framing is only remembered, the driver ignores it
     int ptyByteSize_ = 8, ptyParity_ = 0;
     std::string path_;
+    std::string description_;
+    TSerialDriver* driver_;
+    TLowLatency lowLatency_;
+    TLowLatencyUndo undo_;
     OpenFailure openFailure_ = OpenFailure::None;
     AnsiString errorText_;
 };

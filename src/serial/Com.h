@@ -185,6 +185,10 @@ public:
     AnsiString LastErrorText() const { return lastErrorText_; }
     // The device path the port name maps to.
     std::string DevicePath() const { return device_.Path(); }
+    // The port as messages name it: "COM5 (/dev/serial/by-id/... -> /dev/ttyUSB0)".
+    const std::string& DeviceDescription() const { return device_.Description(); }
+    // What the last Open asked of the driver for low latency and what it got (SerialDriver.h).
+    const TLowLatency& LowLatency() const { return device_.LowLatency(); }
 
 private:
     QString QPortName() const { return FPortName.ToQString(); }

@@ -153,6 +153,10 @@ public:
     // operator; empty when nothing failed since the last Open.
     AnsiString LastErrorText() const { return lastErrorText_; }
     std::string DevicePath() const { return device_.Path(); }
+    // The port as messages name it: "COM5 (/dev/serial/by-id/... -> /dev/ttyUSB0)".
+    const std::string& DeviceDescription() const { return device_.Description(); }
+    // What the last Open asked of the driver for low latency and what it got (SerialDriver.h).
+    const TLowLatency& LowLatency() const { return device_.LowLatency(); }
     // Whether the line cannot carry anything: the port is closed, or its device went away
     // (unplugged, the far end closed). A closed or lost port is opened again with Open().
     bool LineGone() { return !device_.IsOpen() || device_.Gone(); }
