@@ -8,6 +8,7 @@ namespace station {
 
 const char* const kRunUsage =
     "usage: lumora-run PROJECT [options]\n"
+    "       lumora-run --check PROJECT [--voices DIR]\n"
     "\n"
     "Runs a test project (.kvt) or template (.tkvt) on the tester and prints one line per step\n"
     "(index, verdict, type, title, value and range where the step has them, the instrument's\n"
@@ -15,6 +16,13 @@ const char* const kRunUsage =
     "opened again if it went away and the tester must answer; a run the station could not judge\n"
     "(the tester, an instrument or a file it needs failed) ends ERROR and is not saved.\n"
     "\n"
+    "Before anything is sent the project is checked: a step that would not run or would run\n"
+    "as another type, a value that is not a number or that the step would change, limits that\n"
+    "cross, a file a step needs that is missing. Every finding is printed (FILE: [SECTION] KEY:\n"
+    "error|warning: TEXT (RULE)); a project with an error is not run.\n"
+    "\n"
+    "  --check           only check the project and print the findings, without a tester\n"
+    "                    (exit 0: no error, 6: errors; warnings are printed either way)\n"
     "  --port P          the tester's line: COM1..COM256 (default COM1) or a device path;\n"
     "                    COMn is $LUMORA_COMn, else the line \"COMn=PATH\" of\n"
     "                    ~/.config/lumora/ports, else /dev/ttyS(n-1)\n"
@@ -62,6 +70,7 @@ const char* const kRunUsage =
     "  4    report error (the PDF, JSON or results file could not be written after the run)\n"
     "  5    station error: the tester, an instrument or a file a step needs failed, so the\n"
     "       unit was not judged; nothing of that run is saved\n"
+    "  6    the project has errors (each printed); nothing was tested\n"
     "  130  cancelled\n";
 
 std::optional<TRunOptions> ReadRunOptions(const QStringList& args, QString& error) {
@@ -132,6 +141,8 @@ std::optional<TRunOptions> ReadRunOptions(const QStringList& args, QString& erro
             o.KeepGoing = true;
         else if (arg == "--yes")
             o.Confirm = true;
+        else if (arg == "--check")
+            o.Check = true;
         else
             return fail("unknown option " + arg);
     }

@@ -11,6 +11,7 @@ namespace station {
 
 struct TRunOptions {
     bool Help = false, Version = false;
+    bool Check = false;  // check the project only: no tester, nothing run
     QString Project;
     QString Port = "COM1";
     std::optional<QString> Serial, Inspector, Acceptor, HardwareVersion;

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -34,7 +35,16 @@ using namespace station;
 
 namespace {
 
-enum TExit { kPassed = 0, kFailed = 1, kSetUp = 2, kDatabase = 3, kReport = 4, kStationError = 5, kCancelled = 130 };
+enum TExit {
+    kPassed = 0,
+    kFailed = 1,
+    kSetUp = 2,
+    kDatabase = 3,
+    kReport = 4,
+    kStationError = 5,
+    kProjectErrors = 6,
+    kCancelled = 130
+};
 
 // The lines quote what files and devices hold (titles, values, replies, reasons, serial numbers):
 // their control characters are written out, so that none reaches the terminal as a command.
@@ -47,6 +57,26 @@ void Err(const QString& line) {
     std::fflush(stderr);
 }
 AnsiString A(const QString& s) { return AnsiString::FromQString(s); }
+
+// The checker's findings of a project, one line each (their text has its controls written out
+// already), errors first; true when there is an error.
+bool PrintFindings(const TProjectFindings& findings, FILE* to) {
+    for (const bool errors : {true, false})
+        for (const TProjectFinding& f : findings)
+            if (f.IsError() == errors) std::fputs((FindingLine(f) + "\n").toUtf8().constData(), to);
+    std::fflush(to);
+    return HasErrors(findings);
+}
+
+// lumora-run --check: the findings on stdout and a summary line.
+int CheckOnly(const TRunOptions& o) {
+    const TProjectFindings findings = TTestBox::CheckFile(A(QFileInfo(o.Project).absoluteFilePath()));
+    const bool errors = PrintFindings(findings, stdout);
+    const auto count = std::count_if(findings.begin(), findings.end(), [](const auto& f) { return f.IsError(); });
+    Out(o.Project + ": " + (findings.empty() ? QString("clean")
+                                             : QString("%1 error(s), %2 warning(s)").arg(count).arg(findings.size() - count)));
+    return errors ? kProjectErrors : kPassed;
+}
 
 // SIGINT and SIGTERM: the handler only notes it and wakes the event loop through a pipe, where
 // the run is cancelled (a step's wait ends at once). A second signal ends the program at once.
@@ -107,6 +137,9 @@ private:
             ok = Supply(o_.Inspector, TOperatorField::Inspector, text);
         };
         const AnsiString name = A(file.absoluteFilePath());
+        // A project that would not run as it says is not run: every finding is said first.
+        if (PrintFindings(TTestBox::CheckFile(name), stderr))
+            return Err(o_.Project + ": the project has errors (above); nothing was tested"), kProjectErrors;
         const bool loaded = o_.Project.endsWith(".tkvt") ? box_.LoadTemplate(name) : box_.Load(name);
         if (!prompt_.Refusal().isEmpty()) return kSetUp;
         if (!loaded || box_.Count() == 0) {
@@ -332,6 +365,7 @@ int main(int argc, char** argv) {
     QGuiApplication app(qtArgc, argv);
     RegisterAll();
     if (!options->Voices.isEmpty()) TTestVoiceDial::SetVoiceFolder(AnsiString::FromQString(options->Voices));
+    if (options->Check) return CheckOnly(*options);
     auto prompt = std::make_unique<TTerminalPrompt>(options->Confirm);
     TTerminalPrompt& terminal = *prompt;
     SetPrompt(std::move(prompt));

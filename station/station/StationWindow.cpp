@@ -185,6 +185,15 @@ bool TStationWindow::OpenProject(const QString& file) {
     }
     const QFileInfo info(name);
     const AnsiString path = A(info.absoluteFilePath());
+    // A project that would not run as it says is not opened (what was open stays); its warnings
+    // are shown with it.
+    const TProjectFindings findings = info.isFile() ? TTestBox::CheckFile(path) : TProjectFindings{};
+    QStringList errors, warnings;
+    for (const TProjectFinding& f : findings) (f.IsError() ? errors : warnings) << FindingLine(f);
+    if (!errors.isEmpty()) {
+        Error("Projekt " + name + " ma błędy i nie zostanie otwarty:\n\n" + (errors + warnings).join("\n"));
+        return false;
+    }
     const bool loaded = info.isFile() && (name.endsWith(".tkvt") ? box_.LoadTemplate(path) : box_.Load(path));
     if (!loaded || box_.Count() == 0) {
         Error("Nie można otworzyć projektu " + name + (info.isFile() ? QString() : ": nie ma takiego pliku") + ".");
@@ -193,6 +202,9 @@ bool TStationWindow::OpenProject(const QString& file) {
     }
     settings_.Project = info.absoluteFilePath();
     ShowProject();
+    project_->setToolTip(warnings.join("\n"));
+    if (!warnings.isEmpty())
+        statusBar()->showMessage(QString("Projekt otwarty z uwagami (%1): %2").arg(warnings.size()).arg(warnings.first()));
     serial_->setFocus();
     return true;
 }

@@ -88,7 +88,7 @@ TEST(RunProgramTest, SetUpErrorsSayWhatAndWhere) {
         {"missing value", {base, "--db"}, 2, "--db needs a value"},
         {"bad repeat", {base, "--repeat", "0"}, 2, "--repeat needs a count from 1 to 1000000: 0"},
         {"missing file", {dir.filePath("nosuch.kvt"), "--port", "COM5"}, 2, "nosuch.kvt: no such file"},
-        {"no steps", {empty.fileName(), "--port", "COM5"}, 2, "empty.kvt: not a project with steps"},
+        {"no steps", {empty.fileName(), "--port", "COM5"}, 6, "empty.kvt: [General] MeasNr: error: MeasNr=\"0\" gives no steps"},
         {"missing port", {base, "--port", dir.filePath("no-tty")}, 2, "tester line " + dir.filePath("no-tty").toStdString()},
         {"unmapped port", {base, "--port", "COM0"}, 2, "tester line COM0"},
         {"serial asked, no terminal", {asksSerial, "--port", "COM5"}, 2, "give --serial (no terminal to ask on)"},
@@ -112,6 +112,63 @@ TEST(RunProgramTest, SetUpErrorsSayWhatAndWhere) {
         EXPECT_TRUE(Contains(run.err, "lumora-run: ")) << run.err;
         EXPECT_TRUE(Contains(run.err, c.says)) << run.err;
         // Nothing ran: no step line, no summary, and the tester heard nothing.
+        EXPECT_TRUE(run.out.empty()) << run.out;
+        EXPECT_EQ(tester.Heard(), "");
+    }
+}
+
+// ---- the project checker ---------------------------------------------------------------------
+
+// The sample projects check clean; a project with an error is refused by --check (exit 6, the
+// finding said) and is never run (the tester hears nothing); one with a warning only runs.
+TEST(RunProgramTest, CheckFindsTheSamplesCleanAndAProjectWithAnErrorIsNeverRun) {
+    QStringList voices;
+#ifdef LUMORA_VOICES_DIR
+    voices = {"--voices", LUMORA_VOICES_DIR};
+#endif
+    for (const QString& name : QDir(kExamples).entryList({"*.kvt", "*.tkvt"}, QDir::Files)) {
+        SCOPED_TRACE(name.toStdString());
+        if (voices.isEmpty() && name == "voice-dial.kvt") continue;
+        const TProgramRun run = RunProgram(kRun, QStringList{"--check", kExamples + "/" + name} + voices, QProcessEnvironment::systemEnvironment());
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_EQ(run.out, (kExamples + "/" + name + ": clean\n").toStdString());
+    }
+
+    TSimTester tester("loopback,powered:0", {"--verbose"});
+    ASSERT_TRUE(tester.Started());
+    const struct {
+        const char* name;
+        const char* sample;
+        std::vector<std::pair<QByteArray, QByteArray>> keys;
+        int exit;
+        std::string says;
+    } cases[] = {
+        {"unknown type", "base-steps.kvt", {{"Measurement2/ID", "199"}}, 6,
+         "[Measurement2] ID: error: ID=199 is not a step type this station knows"},
+        {"a step MeasNr names is missing", "base-steps.kvt", {{"MeasNr", "4"}}, 6, "[Measurement4]: error: MeasNr=4 names"},
+        {"limits crossed", "meter-steps.kvt", {{"Measurement2/Min", "5,3"}}, 6,
+         "[Measurement2] Min: error: the lower limit Min=\"5,3\" is above the upper limit Max=\"5.25\""},
+        {"not a number", "tester-steps.kvt", {{"Measurement3/Wait", "1O"}}, 6, "[Measurement3] Wait: error: Wait=\"1O\" is not a whole number"},
+        {"clamped", "meter-steps.kvt", {{"Measurement2/Range", "9"}}, 6,
+         "[Measurement2] Range: error: Range=\"9\" is not a value a \"Fluke V (V?) 101\" step accepts: it would run with Range=\"5\""},
+        {"the programmer's project missing", "programmer-steps.kvt", {}, 6,
+         "[Measurement1]: error: the programmer project \""},
+        {"a long wait is a warning", "base-steps.kvt", {{"Measurement1/Wait1", "700000"}}, 0,
+         "[Measurement1] Wait1: warning: Wait1=\"700000\" ms is a wait of more than 10 minutes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString project = ProjectVariant(dir, kExamples, c.sample, c.keys);
+        ASSERT_FALSE(project.isEmpty());
+        const TProgramRun check = RunProgram(kRun, {"--check", project}, QProcessEnvironment::systemEnvironment());
+        EXPECT_EQ(check.exitCode, c.exit) << check.out << check.err;
+        EXPECT_TRUE(Contains(check.out, project.toStdString() + ": " + c.says)) << check.out;
+        if (c.exit == 0) continue;
+        const TProgramRun run = RunProgram(kRun, {project, "--port", "COM5", "--yes"}, TesterEnvironment(tester));
+        EXPECT_EQ(run.exitCode, 6) << run.err;
+        EXPECT_TRUE(Contains(run.err, c.says)) << run.err;
+        EXPECT_TRUE(Contains(run.err, "the project has errors (above); nothing was tested")) << run.err;
         EXPECT_TRUE(run.out.empty()) << run.out;
         EXPECT_EQ(tester.Heard(), "");
     }

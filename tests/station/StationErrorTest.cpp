@@ -80,10 +80,8 @@ protected:
 };
 
 TEST_F(StationErrorTest, EachFailureEndsWithItsOutcomeAndReasonAndOnlyAJudgedUnitIsSaved) {
-    // The programmer sample without its .avr beside it.
-    const QString lonely = dir.filePath("alone");
-    ASSERT_TRUE(QDir().mkpath(lonely));
-    ASSERT_TRUE(QFile::copy(kExamples + "/programmer-steps.kvt", lonely + "/programmer-steps.kvt"));
+    // (A file a step needs that is missing is refused before the run, by the project checker:
+    // RunProgramTest; the step's own station error for it is in the programmer step's tests.)
     const struct {
         const char* name;
         QString wiring;
@@ -101,9 +99,6 @@ TEST_F(StationErrorTest, EachFailureEndsWithItsOutcomeAndReasonAndOnlyAJudgedUni
          5, "  2  ERROR  Power (Z) 123", R"(step 2 Power (Z) 123: tester answered ")", false, true},
         {"a wrong acknowledgement", "loopback,powered:0", {"--fault", "#Z=wrong*0"}, kExamples + "/tester-steps.kvt", 5,
          "  2  ERROR  Power (Z) 123", R"(on COM5, expected "#ZOK")", false, true},
-        {"the programmer project missing", "loopback", {"--programmer", "m8"}, lonely + "/programmer-steps.kvt", 5,
-         "  1  ERROR  Programator (PR) 109",
-         R"(programmer project "blink.avr" not found in ")", false, true},
         {"the unit out of limits", "loopback,powered:0,stuck:0", {}, kExamples + "/tester-steps.kvt", 1,
          " 12  FAIL  DigitalIn (C?) 114", R"(step 12 DigitalIn (C?) 114: the unit gave "Wynik=0", expected "Wynik=1")", true,
          true},

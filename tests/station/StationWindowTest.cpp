@@ -265,6 +265,37 @@ TEST_F(StationTest, WhatStopsARunBeforeItStartsIsSaidInADialog) {
     }
 }
 
+TEST_F(StationTest, AProjectWithAnErrorIsNotOpenedAndNothingRuns) {
+    ASSERT_TRUE(StartTester("loopback,powered:0", {"--verbose"}));
+    QTemporaryDir other;
+    const QString bad = ProjectVariant(other, kExamples, "base-steps.kvt", {{"OracleWersja", "A"}, {"Measurement2/ID", "199"}});
+    ASSERT_FALSE(bad.isEmpty());
+    TResultSender sender(queue, "sqlite:" + Db(), 200);
+    {
+        // Named at start: refused, every finding said; no project, so a scan runs nothing.
+        TStationWindow window({bad, "COM5", "sqlite:" + Db(), 200}, queue, sender);
+        ASSERT_EQ(prompt->Messages().size(), 1u);
+        const QString said = prompt->Messages()[0].ToQString();
+        EXPECT_TRUE(said.startsWith("Projekt " + bad + " ma błędy i nie zostanie otwarty:")) << said.toStdString();
+        EXPECT_TRUE(said.contains("[Measurement2] ID: error: ID=199 is not a step type")) << said.toStdString();
+        EXPECT_EQ(window.Box().Count(), 0);
+        Scan(window, "SN-120");
+        EXPECT_EQ(window.Verdict()->text(), "");
+        EXPECT_EQ(tester->Heard(), "");
+    }
+    prompt->ClearHistory();
+    // Opened over a good project: refused, and the good one stays and runs.
+    TStationWindow window({Project("base-steps.kvt"), "COM5", "sqlite:" + Db(), 200}, queue, sender);
+    ASSERT_EQ(window.Box().Count(), 3);
+    EXPECT_FALSE(window.OpenProject(bad));
+    EXPECT_EQ(prompt->Messages().size(), 1u);
+    EXPECT_EQ(window.Box().Count(), 3);
+    EXPECT_EQ(window.Box().Get(2)->Identyfikator(), 100);
+    EXPECT_EQ(tester->Heard(), "");
+    Scan(window, "SN-121");
+    EXPECT_EQ(window.Verdict()->text(), "PASS");
+}
+
 TEST_F(StationTest, AScannedNumberTheRecordCannotHoldIsRefusedUnderTheFieldAndNothingRuns) {
     ASSERT_TRUE(StartTester("loopback,powered:0", {"--verbose"}));
     TResultSender sender(queue, "sqlite:" + Db(), 200);
