@@ -1,0 +1,230 @@
+// lumora-ports: the serial ports of this machine, for setting up a station. Lists each adapter
+// with its stable udev names, USB ids and strings, driver, latency timer, whether this user can
+// open it (and what to do when not), which COM name maps to it and who has it open; --probe asks
+// each port "*IDN?" (the identity query of the test steps) and prints what answered. A port that
+// another process has open is never written to: it is checked before the open and again after
+// it, and the open itself is exclusive.
+//
+// Exit code: 0 listed; 1 there is nothing to list from (no class/tty in sysfs) or the port --port
+// names is not there; 2 a bad option. A port that does not answer the probe is not an error.
+// Reads sysfs under $LUMORA_SYSFS_ROOT (/sys) and device nodes under $LUMORA_DEV_ROOT (/dev).
+#include <QCoreApplication>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/SerialPorts.h"
+#include "serial/BaudRate.h"
+#include "serial/LineCom.h"
+#include "util/Unitid.h"
+
+using namespace lumora;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: lumora-ports [options]\n"
+    "\n"
+    "Lists the serial ports of this machine: USB adapters (ttyUSB, ttyACM) and UARTs (ttyS with\n"
+    "a chip behind them), each with its stable names (/dev/serial/by-id/..., by-path/...), USB\n"
+    "ids, maker, product and serial number, driver, latency timer, whether you can open it (and\n"
+    "what to do when not), the COM name that maps to it and who has it open.\n"
+    "\n"
+    "  --all         also ttyS without a chip, and every COM name ($LUMORA_COMn, the ports file)\n"
+    "                that leads elsewhere: pseudo-terminals (simulators), other devices, nothing\n"
+    "  --port P      this port only: COM1..COM256 or a device path\n"
+    "  --probe       open each port and ask \"*IDN?\"; prints the identity that answered. A port\n"
+    "                that another program has open, or the kernel's console, is left alone\n"
+    "  --baud N      the probe's line speed (9600): 110..256000\n"
+    "  -h, --help    this text\n"
+    "  -v, --version the program's version\n"
+    "\n"
+    "COM names map through $LUMORA_COMn, else the lines \"COMn=PATH\" of the ports file, else\n"
+    "/dev/ttyS(n-1); put a port's by-id name in the ports file: it stays with the adapter\n"
+    "whichever USB socket it is in and whatever order the adapters were plugged in.\n"
+    "\n"
+    "exit codes: 0 listed; 1 nothing to list from, or the --port port is not there; 2 a bad option\n";
+
+struct TOptions {
+    bool All = false, Probe = false;
+    int Baud = 9600;
+    std::string Port;
+};
+
+int BadOption(const std::string& why) {
+    std::fprintf(stderr, "lumora-ports: %s\n%s", why.c_str(), kUsage);
+    return 2;
+}
+
+const char* KindNote(TPortKind kind) {
+    switch (kind) {
+        case TPortKind::Adapter: return "";
+        case TPortKind::NoUart: return " (no UART behind it)";
+        case TPortKind::PseudoTerminal: return " (pseudo-terminal)";
+        case TPortKind::Other: return " (not a serial adapter)";
+        case TPortKind::Missing: return " (missing)";
+    }
+    return "";
+}
+
+std::string Hex4(int v) {
+    char b[8];
+    std::snprintf(b, sizeof b, "%04x", v & 0xFFFF);
+    return b;
+}
+
+std::string HoldersText(const std::vector<TPortHolder>& holders) {
+    std::string s;
+    for (const TPortHolder& h : holders) s += (s.empty() ? "" : ", ") + (h.Command.empty() ? "?" : h.Command) + " (pid " + std::to_string(h.Pid) + ")";
+    return s;
+}
+
+void Line(const char* key, const std::string& value) { std::printf("  %s: %s\n", key, value.c_str()); }
+
+// Asks the port "*IDN?" as a test step does; what to print after "identity: ".
+std::string Probe(const TSerialPortInfo& port, int baud) {
+    if (port.Kind == TPortKind::Missing) return "not asked: the port is not there";
+    if (port.Kind == TPortKind::NoUart) return "not asked: no UART behind it";
+    if (port.Console) return "not asked: the kernel's console";
+    struct stat st {};
+    if (::stat(port.Node.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return "not asked: not a device";
+    if (const auto holders = PortHolders(st.st_rdev); !holders.empty()) return "not asked: open in " + HoldersText(holders);
+    TLineCom line;
+    line.SetFNazwa(AnsiString::FromUtf8(port.Node));
+    line.SetFBaudRate(baud);
+    if (!line.Open()) return "not asked: " + line.LastErrorText().ToUtf8();
+    // Someone may have opened it between the look and the open.
+    if (const auto holders = PortHolders(st.st_rdev); !holders.empty()) {
+        line.Close();
+        return "not asked: open in " + HoldersText(holders);
+    }
+    const TLowLatency latency = line.LowLatency();
+    TUnitID id;
+    id.Clear();
+    id.ReadID(&line);
+    line.Close();
+    std::string answer = Printable(id.FID().ToUtf8(), 300);
+    if (id.Nazwa().IsEmpty() && id.Typ().IsEmpty() && id.NumerSeryjny().IsEmpty() && id.Software().IsEmpty())
+        answer = "no answer at " + std::to_string(baud) + " baud";
+    if (latency.State != TLowLatencyState::NotSupported)
+        answer += std::string(" [low latency ") + LowLatencyStateName(latency.State) + "]";
+    return answer;
+}
+
+void Print(const TSerialPortInfo& p, const TOptions& o) {
+    std::printf("%s%s\n", p.Node.c_str(), KindNote(p.Kind));
+    if (p.UsbVendor >= 0) {
+        std::string usb = "USB " + Hex4(p.UsbVendor) + ":" + Hex4(p.UsbProduct);
+        if (!p.Manufacturer.empty()) usb += ", " + p.Manufacturer;
+        if (!p.Product.empty()) usb += ", " + p.Product;
+        if (!p.Serial.empty()) usb += ", serial " + p.Serial;
+        if (p.UsbInterface >= 0) usb += ", interface " + std::to_string(p.UsbInterface);
+        Line("device", usb);
+    }
+    if (!p.Driver.empty()) Line("driver", p.Driver);
+    if (p.Console) Line("console", "the kernel writes its console here");
+    for (const std::string& l : p.ById) Line("by-id", l);
+    for (const std::string& l : p.ByPath) Line("by-path", l);
+    if (p.LatencyTimer >= 0)
+        Line("latency timer", std::to_string(p.LatencyTimer) + " ms" +
+                                  (p.LatencyTimer > 1 ? " (Lumora asks for 1 ms while it has the port open)" : ""));
+    if (p.Kind != TPortKind::Missing) Line("access", p.Access.CanOpen ? "yes" : "no: " + p.Access.Why);
+    for (const TComMapping& m : p.Com) {
+        std::string from = m.Source;
+        if (m.Source != "default" && m.Path != p.Node) from += ": " + Printable(m.Path, 400);
+        Line("COM", "COM" + std::to_string(m.Number) + " (" + from + ")");
+    }
+    if (p.Com.empty() && p.Kind == TPortKind::Adapter) {
+        const std::string stable = !p.ById.empty() ? p.ById.front() : (!p.ByPath.empty() ? p.ByPath.front() : p.Node);
+        Line("COM", "none (to map one, add a line \"COMn=" + stable + "\" to " + PortsFilePath() + ")");
+    }
+    if (!p.Holders.empty()) Line("in use by", HoldersText(p.Holders));
+    if (o.Probe) Line("identity", Probe(p, o.Baud));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    TOptions o;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        std::string value;
+        bool inlineValue = false;
+        if (const std::size_t eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = a.substr(eq + 1);
+            a.resize(eq);
+            inlineValue = true;
+        }
+        if (a == "--port" || a == "--baud") {
+            if (!inlineValue) {
+                if (i + 1 >= argc) return BadOption(a + " needs a value");
+                value = argv[++i];
+            }
+            if (a == "--port") {
+                if (ComPortPath(AnsiString::FromUtf8(value)).empty()) return BadOption("--port: " + value + " is no port (COM1..COM256 or a device path)");
+                o.Port = value;
+                continue;
+            }
+            char* end = nullptr;
+            const long baud = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || !IsValidBaudRate(static_cast<int>(baud)) || baud != static_cast<int>(baud))
+                return BadOption("--baud: " + value + " is not a line speed (110 300 600 1200 2400 4800 9600 14400 19200 38400 56000 57600 115200 128000 230400 256000)");
+            o.Baud = static_cast<int>(baud);
+            continue;
+        }
+        if (inlineValue) return BadOption(a + " takes no value");
+        if (a == "-h" || a == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (a == "-v" || a == "--version") {
+            std::printf("lumora-ports %s\n", QT_STRINGIFY(LUMORA_VERSION));
+            return 0;
+        }
+        if (a == "--all") o.All = true;
+        else if (a == "--probe") o.Probe = true;
+        else return BadOption(std::string(a.rfind("-", 0) == 0 ? "unknown option " : "unknown argument ") + a);
+    }
+
+    QCoreApplication app(argc, argv);
+    struct stat st {};
+    if (::stat((SysfsRoot() + "/class/tty").c_str(), &st) != 0) {
+        std::fprintf(stderr, "lumora-ports: no %s/class/tty: nothing to list from\n", SysfsRoot().c_str());
+        return 1;
+    }
+    std::vector<TSerialPortInfo> ports = ListSerialPorts(o.All || !o.Port.empty());
+    if (!o.Port.empty()) {
+        // The one port: the record of what the name leads to, looked for among all of them.
+        const std::string path = ComPortPath(AnsiString::FromUtf8(o.Port));
+        std::string real;
+        if (char* r = ::realpath(path.c_str(), nullptr)) {
+            real = r;
+            std::free(r);
+        }
+        std::vector<TSerialPortInfo> one;
+        for (TSerialPortInfo& p : ports) {
+            char* r = ::realpath(p.Node.c_str(), nullptr);
+            const bool same = r && real == r;
+            std::free(r);
+            if (same) one.push_back(std::move(p));
+        }
+        if (one.empty()) {
+            std::fprintf(stderr, "lumora-ports: %s: %s\n", o.Port.c_str(),
+                         real.empty() ? ("nothing at " + path).c_str() : (real + " is not a serial port of this machine").c_str());
+            return 1;
+        }
+        ports = std::move(one);
+    }
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        if (i > 0) std::printf("\n");
+        Print(ports[i], o);
+        std::fflush(stdout);
+    }
+    if (ports.empty())
+        std::printf("no serial ports%s\n", o.All ? "" : " (--all also shows ttyS without a chip and the COM names that lead elsewhere)");
+    return 0;
+}
