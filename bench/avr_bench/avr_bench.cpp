@@ -14,6 +14,13 @@
 //   line_floor_ratio, raw_floor_ratio   'R' exchanges on the paced simulator through the line port
 //                             and with bare system calls, each over the simulator's floor: what
 //                             this machine's wake-ups and pseudo-terminal leave of the line's time
+//   exchanges_atmega64        the exchanges (commands the programmer answered, each awaited before
+//                             the next) of the atmega64 job, counted by the simulator
+//   exchange_model_16ms, exchange_model_1ms   a model, not a measurement: the atmega64 job's time
+//                             on a USB serial adapter whose every turnaround costs 16 ms (an FTDI
+//                             adapter's default latency timer) or 1 ms (the low latency Lumora
+//                             asks for): its line floor plus exchanges x turnaround. Pseudo-
+//                             terminals have no such latency, so it cannot be measured here.
 // Usage: avr_bench [--quick | --unpaced]   (--quick: ATMEGA8 only, no avrdude; --unpaced: the
 // unpaced figures only)
 #include <QApplication>
@@ -54,8 +61,8 @@ struct TSim {
         process.readLine();
         return true;
     }
-    // The simulator's running floor in microseconds.
-    double Floor() {
+    // The simulator's running floor in microseconds (and the commands it answered so far).
+    double Floor(long* replies = nullptr) {
         ::kill(static_cast<pid_t>(process.processId()), SIGUSR1);
         for (int i = 0; i < 50; ++i) {
             process.waitForReadyRead(100);
@@ -64,6 +71,11 @@ struct TSim {
             const int at = pending.lastIndexOf("floor_us=");
             if (at >= 0 && pending.indexOf('\n', at) > at) {
                 const double v = pending.mid(at + 9, pending.indexOf(' ', at) - at - 9).toDouble();
+                if (replies) {
+                    const int r = pending.indexOf("replies=", at);
+                    const int end = pending.indexOf('\n', r);
+                    *replies = r < 0 ? -1 : pending.mid(r + 8, end - r - 8).trimmed().toLong();
+                }
                 pending.clear();
                 return v;
             }
@@ -115,7 +127,7 @@ void Print(const std::string& name, double value, const char* unit) { std::print
 
 // One job: handshake, then the full flash with verification. Seconds of the job and of the whole.
 bool RunOurs(const QString& dir, const char* part, const char* processor, bool paced, const AnsiString& image, double& job,
-             double& session, double& floor, bool instant = false) {
+             double& session, double& floor, bool instant = false, long* exchanges = nullptr) {
     TSim sim;
     if (!sim.Start(dir, part, paced, instant)) return false;
     setenv("LUMORA_COM7", sim.link.toLocal8Bit().constData(), 1);
@@ -128,12 +140,14 @@ bool RunOurs(const QString& dir, const char* part, const char* processor, bool p
     isp.SetProcesor(processor);
     isp.GetFlash() = image;
     bool ok = isp.InitProgramator(&line) == 0 && isp.OpenProgramator() == 0;
-    const double before = sim.Floor();
+    long repliesBefore = 0, repliesAfter = 0;
+    const double before = sim.Floor(&repliesBefore);
     QElapsedTimer t;
     t.start();
     ok = ok && isp.ProgFlash(true, true) == 0;
     job = t.nsecsElapsed() / 1e9;
-    const double after = sim.Floor();
+    const double after = sim.Floor(&repliesAfter);
+    if (exchanges) *exchanges = repliesBefore >= 0 && repliesAfter >= 0 ? repliesAfter - repliesBefore : -1;
     isp.CloseProgramator();
     session = all.nsecsElapsed() / 1e9;
     floor = (after - before) / 1e6;
@@ -260,8 +274,15 @@ int main(int argc, char** argv) {
     {
         const AnsiString image = RandomImage(65536, 9);
         double job = 0, session = 0, floor = 0;
-        if (!RunOurs(dir.path(), "m64", "ATMEGA64", false, image, job, session, floor)) return 1;
+        long exchanges = -1;
+        if (!RunOurs(dir.path(), "m64", "ATMEGA64", false, image, job, session, floor, false, &exchanges)) return 1;
         Print("unpaced_program_verify_atmega64", job, "s");
+        // The model: the line's floor of the job plus one turnaround per exchange.
+        if (exchanges > 0) {
+            std::printf("exchanges_atmega64: %ld exchanges\n", exchanges);
+            Print("exchange_model_16ms", floor + exchanges * 0.016, "s");
+            Print("exchange_model_1ms", floor + exchanges * 0.001, "s");
+        }
         if (!RunOurs(dir.path(), "m64", "ATMEGA64", false, image, job, session, floor, true)) return 1;
         Print("unpaced_no_write_times_program_verify_atmega64", job, "s");
     }

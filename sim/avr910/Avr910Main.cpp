@@ -56,6 +56,7 @@ void SleepUntilUs(std::int64_t at) {
 // What went over the line, for setting a run beside its floor.
 struct TLineCount {
     long In = 0, Out = 0;     // bytes each way
+    long Replies = 0;         // commands answered: the exchanges whose reply the host waits for
     double FloorUs = 0;       // their line time plus the chip's waits, with no time between exchanges
 };
 
@@ -105,6 +106,7 @@ private:
             t = start + (paced_ ? lineUs : 0);
             outFree_ = t;
             count_.Out += static_cast<long>(r.Bytes.size());
+            ++count_.Replies;
             count_.FloorUs += r.DelayUs + lineUs;
             queue_.push_back({static_cast<std::int64_t>(t), r.Bytes});
         }
@@ -204,8 +206,8 @@ int RunAvr910(int argc, char** argv) {
     };
     if (const int rc = ReadOptions("avr910",
                                    "An AVR910 programmer with a chip, on a pseudo-terminal. At the end, and on SIGUSR1,\n"
-                                   "it prints the bytes each way so far and their line-time floor (line time of every\n"
-                                   "byte plus the chip's waits) to stderr.",
+                                   "it prints the bytes each way so far, their line-time floor (line time of every\n"
+                                   "byte plus the chip's waits) and the commands it answered to stderr.",
                                    options, argc, argv);
         rc >= 0)
         return rc;
@@ -243,7 +245,8 @@ int RunAvr910(int argc, char** argv) {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return 1;
     const auto report = [&host, &model] {
         const TLineCount& c = host.Count();
-        std::fprintf(stderr, "avr910: bytes_in=%ld bytes_out=%ld floor_us=%.0f noise=%ld\n", c.In, c.Out, c.FloorUs, model.NoiseBytes());
+        std::fprintf(stderr, "avr910: bytes_in=%ld bytes_out=%ld floor_us=%.0f noise=%ld replies=%ld\n", c.In, c.Out, c.FloorUs,
+                     model.NoiseBytes(), c.Replies);
         std::fflush(stderr);
     };
     std::signal(SIGINT, OnSignal);
