@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace lumora {
@@ -382,7 +383,12 @@ std::vector<TSerialPortInfo> ListSerialPorts(bool all) {
     std::set<int> mapped;
     for (const TComMapping& m : mappings) mapped.insert(m.Number);
 
-    THolderScan scan = ScanHolders();
+    // /proc is looked through once, and only when there is a device to look for.
+    std::optional<THolderScan> scanned;
+    const auto holders = [&scanned](dev_t rdev) {
+        if (!scanned) scanned = ScanHolders();
+        return HoldersOf(*scanned, rdev);
+    };
     for (TSerialPortInfo& info : ports) {
         const std::string real = RealPath(info.Node);
         if (!real.empty()) {
@@ -402,7 +408,7 @@ std::vector<TSerialPortInfo> ListSerialPorts(bool all) {
         }
         info.Access = AccessOf(info.Node);
         struct stat st {};
-        if (::stat(info.Node.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) info.Holders = HoldersOf(scan, st.st_rdev);
+        if (::stat(info.Node.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) info.Holders = holders(st.st_rdev);
     }
 
     if (!all) return ports;
@@ -429,7 +435,7 @@ std::vector<TSerialPortInfo> ListSerialPorts(bool all) {
                 info.HasNumbers = true;
                 info.Major = major(st.st_rdev);
                 info.Minor = minor(st.st_rdev);
-                info.Holders = HoldersOf(scan, st.st_rdev);
+                info.Holders = holders(st.st_rdev);
             }
             info.Access = AccessOf(real);
         }

@@ -219,6 +219,15 @@ TEST_F(LumoraPorts, UnmappedAllAndOnePort) {
         EXPECT_TRUE(one.out.startsWith(dev + "/ttyUSB0\n")) << one.out.toStdString();
         EXPECT_FALSE(one.out.contains("ttyACM0")) << one.out.toStdString();
     }
+
+    // A node whose numbers are not those sysfs gives the tty is something else: never opened.
+    File(sys + "/devices/platform/stray/tty/ttyUSB1/dev", "188:1\n");
+    Dir(sys + "/devices/platform/stray/tty/ttyUSB1/device");
+    Link(sys + "/class/tty/ttyUSB1", "../../devices/platform/stray/tty/ttyUSB1");
+    if (!Node("ttyUSB1", 1, 3)) GTEST_SKIP() << "device nodes need root (mknod)";
+    const TRun stray = Run({"--probe", "--port", dev + "/ttyUSB1"});
+    EXPECT_EQ(stray.code, 0) << stray.err.toStdString();
+    EXPECT_TRUE(stray.out.contains("  identity: not asked: " + dev + "/ttyUSB1 is not device 188:1\n")) << stray.out.toStdString();
 }
 
 TEST_F(LumoraPorts, OptionsAndExitCodes) {
@@ -288,7 +297,8 @@ TEST_F(LumoraPorts, ProbeAsksEachFreePortForItsIdentity) {
                                         {"LUMORA_COM2", meter.Link()},
                                         {"LUMORA_COM4", QString::fromStdString(inUse.Path())},
                                         {"LUMORA_COM5", tree.filePath("unplugged")},
-                                        {"LUMORA_COM6", QString::fromStdString(locked.Path())}};
+                                        {"LUMORA_COM6", QString::fromStdString(locked.Path())},
+                                        {"LUMORA_COM7", "/dev/null"}};
 
     const TRun r = Run({"--all", "--probe"}, env);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
@@ -307,6 +317,8 @@ TEST_F(LumoraPorts, ProbeAsksEachFreePortForItsIdentity) {
     EXPECT_EQ(identity("COM5"), "not asked: the port is not there") << out;
     EXPECT_TRUE(identity("COM6").startsWith("not asked: Port jest zajęty")) << out;
     EXPECT_TRUE(r.out.contains(tree.filePath("unplugged") + " (missing)\n")) << out;
+    EXPECT_TRUE(r.out.contains("/dev/null (not a serial adapter)\n")) << out;
+    EXPECT_EQ(identity("COM7"), "not asked: not a serial port") << out;
     // Nothing reached the ports in use.
     EXPECT_EQ(inUse.Read(200), "");
     EXPECT_EQ(locked.Read(200), "");

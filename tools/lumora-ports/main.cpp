@@ -10,6 +10,7 @@
 // Reads sysfs under $LUMORA_SYSFS_ROOT (/sys) and device nodes under $LUMORA_DEV_ROOT (/dev).
 #include <QCoreApplication>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -89,9 +90,13 @@ void Line(const char* key, const std::string& value) { std::printf("  %s: %s\n",
 std::string Probe(const TSerialPortInfo& port, int baud) {
     if (port.Kind == TPortKind::Missing) return "not asked: the port is not there";
     if (port.Kind == TPortKind::NoUart) return "not asked: no UART behind it";
+    if (port.Kind == TPortKind::Other) return "not asked: not a serial port";
     if (port.Console) return "not asked: the kernel's console";
     struct stat st {};
     if (::stat(port.Node.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return "not asked: not a device";
+    // Only the device sysfs speaks of: a node with other numbers is something else.
+    if (port.HasNumbers && st.st_rdev != makedev(port.Major, port.Minor))
+        return "not asked: " + port.Node + " is not device " + std::to_string(port.Major) + ":" + std::to_string(port.Minor);
     if (const auto holders = PortHolders(st.st_rdev); !holders.empty()) return "not asked: open in " + HoldersText(holders);
     TLineCom line;
     line.SetFNazwa(AnsiString::FromUtf8(port.Node));
