@@ -192,7 +192,11 @@ bool TSerialDevice::OpenAs(const std::string& name, const std::string& path) {
 
 void TSerialDevice::Close() {
     if (fd_ < 0) return;
-    UndoLowLatency(*driver_, fd_, undo_);
+    // A device that went away took its settings with it.
+    if (gone_)
+        undo_ = TLowLatencyUndo{};
+    else
+        UndoLowLatency(*driver_, fd_, undo_);
     ::ioctl(fd_, TIOCNXCL);
     ::flock(fd_, LOCK_UN);
     ::close(fd_);

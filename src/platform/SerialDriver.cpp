@@ -177,7 +177,11 @@ TLowLatency AskLowLatency(TSerialDriver& driver, int fd, TLowLatencyUndo& undo) 
                 (Refusal(err) ? refused : failed) = true;
                 note(Reason("latency_timer " + path, err));
             } else {
-                undo.TimerPath = path;
+                // The adapter's own folder, not the device number: a number freed by an unplugged
+                // adapter may be another adapter's by the time the port is closed.
+                char* real = ::realpath(path.c_str(), nullptr);
+                undo.TimerPath = real ? real : path;
+                std::free(real);
                 undo.Timer = before;
                 std::string now;
                 const int after = driver.ReadAttribute(path, now) == 0 ? ParseAttributeNumber(now, 255) : -1;

@@ -224,6 +224,21 @@ TEST_F(LowLatencyTest, OpeningAgainPutsBackFirst) {
     EXPECT_EQ(Timer(), "16");
 }
 
+// An adapter unplugged while open took its timer with it: close writes nothing back (the
+// device number may be another adapter's by then).
+TEST_F(LowLatencyTest, AGoneDeviceIsNotWrittenBack) {
+    MakeTimer("16\n");
+    driver.getError = ENOTTY;
+    TSerialDevice device(&driver);
+    ASSERT_TRUE(device.Open(pty.Path()));
+    ASSERT_EQ(Timer(), "1");
+    pty.CloseFar();
+    ASSERT_TRUE(device.Gone());
+    device.Close();
+    EXPECT_EQ(driver.writes, 1);
+    EXPECT_EQ(Timer(), "1");
+}
+
 TEST(SysfsNumberTest, OnlyAWholeNumberInRange) {
     const struct {
         const char* text;
