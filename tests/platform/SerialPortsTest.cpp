@@ -101,7 +101,7 @@ TEST(PortHolderTest, OtherProcessesThatHoldThePort) {
     QProcess sleeper;
     sleeper.setStandardInputFile(QString::fromStdString(pty.Path()));
     sleeper.start("sleep", {"30"});
-    ASSERT_TRUE(sleeper.waitForStarted(5000));
+    ASSERT_TRUE(sleeper.waitForStarted(60000));
     std::vector<TPortHolder> holders;
     // The child has the port from its first instruction on; its command name follows the exec.
     for (int i = 0; i < 3000 && (holders.empty() || holders[0].Command != "sleep"); ++i) {

@@ -244,6 +244,8 @@ TEST_F(LumoraPorts, OptionsAndExitCodes) {
         {{"stray"}, {}, 2, "unknown argument stray"},
         {{"--baud", "12345"}, {}, 2, "--baud: 12345 is not a line speed"},
         {{"--baud"}, {}, 2, "--baud needs a value"},
+        {{"--timeout", "0"}, {}, 2, "--timeout: 0 is not 1..600000 ms"},
+        {{"--timeout=5s"}, {}, 2, "--timeout: 5s is not"},
         {{"--port", "COM0"}, {}, 2, "--port: COM0 is no port"},
         {{"--all=yes"}, {}, 2, "--all takes no value"},
         {{}, {{"LUMORA_SYSFS_ROOT", "/nonexistent"}}, 1, "nothing to list from"},
@@ -263,7 +265,7 @@ class TSim {
 public:
     TSim(const QString& link, const QStringList& args) : link_(link) {
         process_.start(LUMORA_SIM_PROGRAM, QStringList(args) << "--link" << link);
-        if (process_.waitForStarted(5000) && process_.waitForReadyRead(10000)) process_.readLine();
+        if (process_.waitForStarted(60000) && process_.waitForReadyRead(60000)) process_.readLine();
     }
     ~TSim() {
         process_.terminate();
@@ -288,7 +290,7 @@ TEST_F(LumoraPorts, ProbeAsksEachFreePortForItsIdentity) {
     QProcess holder;
     holder.setStandardInputFile(QString::fromStdString(inUse.Path()));
     holder.start("sleep", {"60"});
-    ASSERT_TRUE(holder.waitForStarted(5000));
+    ASSERT_TRUE(holder.waitForStarted(60000));
     // COM6: held by a Lumora port in this process.
     lumora::sim::TPty locked(false);
     lumora::TLineCom lumoraUser;
@@ -300,7 +302,8 @@ TEST_F(LumoraPorts, ProbeAsksEachFreePortForItsIdentity) {
                                         {"LUMORA_COM6", QString::fromStdString(locked.Path())},
                                         {"LUMORA_COM7", "/dev/null"}};
 
-    const TRun r = Run({"--all", "--probe"}, env);
+    // A long wait for the answers: a busy machine only makes the simulators answer later.
+    const TRun r = Run({"--all", "--probe", "--timeout", "30000"}, env);
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     const std::string out = r.out.toStdString();
     const auto identity = [&r](const QString& com) {

@@ -41,6 +41,7 @@ constexpr const char* kUsage =
     "  --probe       open each port and ask \"*IDN?\"; prints the identity that answered. A port\n"
     "                that another program has open, or the kernel's console, is left alone\n"
     "  --baud N      the probe's line speed (9600): 110..256000\n"
+    "  --timeout MS  how long the probe waits for an answer (1000)\n"
     "  -h, --help    this text\n"
     "  -v, --version the program's version\n"
     "\n"
@@ -53,6 +54,7 @@ constexpr const char* kUsage =
 struct TOptions {
     bool All = false, Probe = false;
     int Baud = 9600;
+    int TimeOutMs = 1000;
     std::string Port;
 };
 
@@ -87,7 +89,7 @@ std::string HoldersText(const std::vector<TPortHolder>& holders) {
 void Line(const char* key, const std::string& value) { std::printf("  %s: %s\n", key, value.c_str()); }
 
 // Asks the port "*IDN?" as a test step does; what to print after "identity: ".
-std::string Probe(const TSerialPortInfo& port, int baud) {
+std::string Probe(const TSerialPortInfo& port, int baud, int timeOutMs) {
     if (port.Kind == TPortKind::Missing) return "not asked: the port is not there";
     if (port.Kind == TPortKind::NoUart) return "not asked: no UART behind it";
     if (port.Kind == TPortKind::Other) return "not asked: not a serial port";
@@ -101,6 +103,7 @@ std::string Probe(const TSerialPortInfo& port, int baud) {
     TLineCom line;
     line.SetFNazwa(AnsiString::FromUtf8(port.Node));
     line.SetFBaudRate(baud);
+    line.SetTimeOut(timeOutMs);
     if (!line.Open()) return "not asked: " + line.LastErrorText().ToUtf8();
     // Someone may have opened it between the look and the open.
     if (const auto holders = PortHolders(st.st_rdev); !holders.empty()) {
@@ -148,7 +151,7 @@ void Print(const TSerialPortInfo& p, const TOptions& o) {
         Line("COM", "none (to map one, add a line \"COMn=" + stable + "\" to " + PortsFilePath() + ")");
     }
     if (!p.Holders.empty()) Line("in use by", HoldersText(p.Holders));
-    if (o.Probe) Line("identity", Probe(p, o.Baud));
+    if (o.Probe) Line("identity", Probe(p, o.Baud, o.TimeOutMs));
 }
 
 }  // namespace
@@ -164,7 +167,7 @@ int main(int argc, char** argv) {
             a.resize(eq);
             inlineValue = true;
         }
-        if (a == "--port" || a == "--baud") {
+        if (a == "--port" || a == "--baud" || a == "--timeout") {
             if (!inlineValue) {
                 if (i + 1 >= argc) return BadOption(a + " needs a value");
                 value = argv[++i];
@@ -175,6 +178,12 @@ int main(int argc, char** argv) {
                 continue;
             }
             char* end = nullptr;
+            if (a == "--timeout") {
+                const long ms = std::strtol(value.c_str(), &end, 10);
+                if (value.empty() || *end != '\0' || ms < 1 || ms > 600000) return BadOption("--timeout: " + value + " is not 1..600000 ms");
+                o.TimeOutMs = static_cast<int>(ms);
+                continue;
+            }
             const long baud = std::strtol(value.c_str(), &end, 10);
             if (value.empty() || *end != '\0' || !IsValidBaudRate(static_cast<int>(baud)) || baud != static_cast<int>(baud))
                 return BadOption("--baud: " + value + " is not a line speed (110 300 600 1200 2400 4800 9600 14400 19200 38400 56000 57600 115200 128000 230400 256000)");
