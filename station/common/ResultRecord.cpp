@@ -68,11 +68,9 @@ TRecordData RecordOf(TTestBox& box, const QString& runId) {
 void SaveRecord(const TRecordData& r, TDatabase& db) {
     // The measurement objects must outlive the record that points at them.
     std::vector<std::unique_ptr<TDBTestMeasurement>> owned;
+    TDBTest record;
+    // What the record's own fields refuse, no database will ever take.
     try {
-        if (!db.Connected()) db.Open();
-        EnsureSchema(db);
-        TDBTest record;
-        record.SetDatabase(&db);
         record.SetTestTemplateId(A(r.TemplateId));
         record.SetReportNumber(A(r.ReportNumber));
         record.SetHardwareVersion(A(r.HardwareVersion));
@@ -95,6 +93,14 @@ void SaveRecord(const TRecordData& r, TDatabase& db) {
             record.Measurements().push_back(&dm);
         }
         record.SetResult(r.Result);
+        record.Validate();
+    } catch (const std::exception& e) {
+        throw TStoreError("the record cannot be stored: " + Why(e), true);
+    }
+    try {
+        if (!db.Connected()) db.Open();
+        EnsureSchema(db);
+        record.SetDatabase(&db);
         record.Save();
     } catch (const std::exception& e) {
         throw TStoreError(Why(e));

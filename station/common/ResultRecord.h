@@ -35,9 +35,15 @@ struct TRecordData {
 };
 
 // A failure to store a record: what went wrong, in words (the database's message or the field
-// the record refused).
+// the record refused). Permanent when the record itself can never go in (a field too long, a
+// value the record does not take), whatever the database's state.
 class TStoreError : public std::runtime_error {
-    using std::runtime_error::runtime_error;
+public:
+    explicit TStoreError(const std::string& what, bool permanent = false) : std::runtime_error(what), permanent_(permanent) {}
+    bool Permanent() const { return permanent_; }
+
+private:
+    bool permanent_;
 };
 
 // The record of the run that just ended, as the sequencer would save it.

@@ -13,6 +13,17 @@ TResultSender::TResultSender(TResultQueue& queue, const QString& url, int retryM
     connect(&retry_, &QTimer::timeout, this, &TResultSender::SendPending);
 }
 
+void TResultSender::Refuse(const QString& runId, const QString& reason) {
+    QString error;
+    if (!queue_.Refuse(runId, reason, error)) {
+        lastError_ = error;
+        return;
+    }
+    lastRefusal_ = "record " + runId + " refused: " + reason;
+    emit Refused(runId, reason);
+    emit Changed();
+}
+
 void TResultSender::SendPending() {
     if (sending_ || url_.isEmpty()) return;
     sending_ = true;
@@ -29,26 +40,41 @@ void TResultSender::SendPending() {
     }
     QString error;
     const auto entries = queue_.Entries(error);
-    bool failed = !error.isEmpty(), unreadable = false;
+    bool failed = !error.isEmpty();
     if (failed) lastError_ = error;
     for (const auto& entry : entries) {
         QString why;
         const auto record = RecordFromJson(entry.Record, &why);
         if (!record) {
-            // Kept for a person to look at; the others go on.
-            lastError_ = "record " + entry.RunId + " in " + queue_.File() + " cannot be read: " + why;
-            unreadable = true;
+            // Kept aside for a person to look at; the others go on.
+            Refuse(entry.RunId, "the queued record cannot be read: " + why);
             continue;
         }
         try {
             if (!RecordStored(*record, db_)) SaveRecord(*record, db_);
         } catch (const TStoreError& e) {
-            lastError_ = "database " + RedactedUrl(url_) + ": " + RedactedUrl(QString::fromUtf8(e.what()));
-            state_ = TDatabaseState::Unreachable;
-            failed = true;
-            // The next attempt connects anew.
+            const QString reason = "database " + RedactedUrl(url_) + ": " + RedactedUrl(QString::fromUtf8(e.what()));
+            if (e.Permanent()) {
+                Refuse(entry.RunId, reason);
+                continue;
+            }
+            // The next attempt connects anew. When the database is away every record would fail
+            // alike: they wait. When it answers, the record itself was refused: the others go
+            // on, and after a few such refusals it is put aside.
             db_.Close();
-            break;
+            const TDatabaseCheck again = CheckRecordDatabase(db_, url_);
+            failed = true;
+            if (again.State != TDatabaseState::Ready) {
+                lastError_ = reason;
+                state_ = again.State;
+                db_.Close();
+                break;
+            }
+            if (queue_.NoteFailure(entry.RunId, reason) >= kAttemptsBeforeRefusal)
+                Refuse(entry.RunId, reason);
+            else
+                lastError_ = reason;
+            continue;
         }
         if (!queue_.Remove(entry.RunId, why)) {
             lastError_ = why;
@@ -59,7 +85,7 @@ void TResultSender::SendPending() {
     }
     if (failed)
         retry_.start();
-    else if (!unreadable)
+    else
         lastError_.clear();
     sending_ = false;
     emit Changed();

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -262,8 +263,11 @@ void TStationWindow::ShowQueue() {
     }
     QString text = sender_.Configured() ? "Baza danych: " + state : QString("Baza danych: nie skonfigurowana");
     text += QString("  |  W kolejce: %1").arg(waiting < 0 ? QString("?") : QString::number(waiting));
+    // Records the database refused for good wait aside for a person (lumora-db queue).
+    const int refused = sender_.RefusedCount();
+    if (refused > 0) text += QString("  |  Odrzucone: %1").arg(refused);
     queueState_->setText(text);
-    queueState_->setToolTip(sender_.LastError());
+    queueState_->setToolTip(QStringList{sender_.LastError(), sender_.LastRefusal()}.filter(QRegularExpression(".")).join("\n"));
 }
 
 void TStationWindow::SetBusy(bool busy) {

@@ -56,8 +56,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // One queue per tester: a second program on the same tester is refused here.
     TResultQueue queue;
-    const QString queueFile = QDir(ConfigDir().ToQString()).filePath("station-queue.db");
+    const QString queueFile = TResultQueue::FileFor(ConfigDir().ToQString(), settings.Port);
     if (!queue.Open(queueFile, error)) {
         std::fprintf(stderr, "lumora-station: the result queue cannot be opened: %s\n", error.toUtf8().constData());
         return 2;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -36,6 +37,8 @@ using namespace station;
 namespace {
 
 const QString kExamples = LUMORA_EXAMPLES;
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // One value of a query on an SQLite file ("" when the query fails).
 QString SqliteValue(const QString& file, const QString& sql) {
@@ -469,7 +472,7 @@ TEST_F(StationTest, ARecordSavedButNotYetTakenOutOfTheQueueIsNotSentAgain) {
     EXPECT_EQ(SqliteValue(Db(), "SELECT count(*) FROM test_measurements"), "2");
 }
 
-TEST_F(StationTest, AnUnreadableQueueEntryIsKeptAndDoesNotHoldUpTheOthers) {
+TEST_F(StationTest, AnUnreadableQueueEntryIsPutAsideAndDoesNotHoldUpTheOthers) {
     QString error;
     ASSERT_TRUE(queue.Enqueue(SampleRecord("SN-104"), error));
     {
@@ -483,9 +486,97 @@ TEST_F(StationTest, AnUnreadableQueueEntryIsKeptAndDoesNotHoldUpTheOthers) {
     ASSERT_TRUE(queue.Enqueue(SampleRecord("SN-105"), error));
     TResultSender sender(queue, "sqlite:" + Db(), 200);
     sender.SendPending();
-    EXPECT_EQ(queue.Count(), 1);
-    EXPECT_TRUE(sender.LastError().contains("record x in")) << sender.LastError().toStdString();
+    EXPECT_EQ(queue.Count(), 0);
+    EXPECT_EQ(queue.RefusedCount(), 1);
+    EXPECT_TRUE(sender.LastRefusal().startsWith("record x refused: the queued record cannot be read")) << sender.LastRefusal().toStdString();
     EXPECT_EQ(SqliteValue(Db(), "SELECT count(*) FROM tests"), "2");
+}
+
+// A record the database can never take (a serial number longer than its field) moves to the
+// refused table with the reason and the records behind it are sent; put back after the mend, it
+// goes in. A record refused while the database answers is put aside after a few attempts.
+TEST_F(StationTest, ARecordTheDatabaseRefusesForGoodIsPutAsideAndTheNextAreSent) {
+    QString error;
+    TRecordData tooLong = SampleRecord("SN-0123456789-0123456789");
+    ASSERT_TRUE(queue.Enqueue(tooLong, error));
+    ASSERT_TRUE(queue.Enqueue(SampleRecord("SN-201"), error));
+    TResultSender sender(queue, "sqlite:" + Db(), 200);
+    sender.SendPending();
+    EXPECT_EQ(queue.Count(), 0);
+    const auto refused = queue.RefusedEntries(error);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].RunId, tooLong.RunId);
+    EXPECT_TRUE(refused[0].Reason.contains("EReportNumberTooLong")) << refused[0].Reason.toStdString();
+    EXPECT_EQ(SqliteValue(Db(), "SELECT group_concat(report_number) FROM tests"), "SN-201");
+    EXPECT_EQ(sender.State(), TDatabaseState::Ready);
+
+    // The database refuses every measurement while it answers: tried, then put aside; the
+    // record after it is tried each time too.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "break");
+        db.setDatabaseName(Db());
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("CREATE TRIGGER broken BEFORE INSERT ON test_measurements WHEN NEW.indicator_id = 'M1' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused by a rule'); END"));
+    }
+    QSqlDatabase::removeDatabase("break");
+    TRecordData ruled = SampleRecord("SN-202");
+    ASSERT_TRUE(queue.Enqueue(ruled, error));
+    for (int i = 1; i <= TResultSender::kAttemptsBeforeRefusal; ++i) {
+        EXPECT_EQ(queue.Count(), 1) << i;
+        sender.SendPending();
+    }
+    EXPECT_EQ(queue.Count(), 0);
+    EXPECT_EQ(queue.RefusedCount(), 2);
+    EXPECT_TRUE(sender.LastRefusal().contains("refused by a rule")) << sender.LastRefusal().toStdString();
+
+    // Mended and put back: sent once.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "mend");
+        db.setDatabaseName(Db());
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("DROP TRIGGER broken"));
+    }
+    QSqlDatabase::removeDatabase("mend");
+    ASSERT_TRUE(queue.Requeue(ruled.RunId, error)) << error.toStdString();
+    sender.SendPending();
+    EXPECT_EQ(queue.Count(), 0);
+    EXPECT_EQ(queue.RefusedCount(), 1);
+    EXPECT_EQ(SqliteValue(Db(), "SELECT count(*) FROM tests WHERE report_number = 'SN-202'"), "1");
+}
+
+// One queue per tester: a second program on it is refused, naming the first; a queue file an
+// older version left is taken over once.
+TEST_F(StationTest, AQueueIsHeldByOneProgramAndAnOlderQueueIsTakenOver) {
+    const QString config = dir.filePath("config");
+    ASSERT_TRUE(QDir().mkpath(config));
+    QString error;
+    {
+        TResultQueue legacy;
+        ASSERT_TRUE(legacy.Open(config + "/station-queue.db", error, false)) << error.toStdString();
+        ASSERT_TRUE(legacy.Enqueue(SampleRecord("SN-301"), error));
+    }
+    const QString file = TResultQueue::FileFor(config, "COM5");
+    EXPECT_EQ(QFileInfo(file).fileName(), "queue-COM5.db");
+    EXPECT_EQ(QFileInfo(TResultQueue::FileFor(config, "/dev/serial/by-id/usb-X if00")).fileName(),
+              "queue-dev-serial-by-id-usb-X-if00.db");
+    TResultQueue first;
+    ASSERT_TRUE(first.Open(file, error)) << error.toStdString();
+    EXPECT_EQ(first.Count(), 1);
+    EXPECT_FALSE(QFileInfo::exists(config + "/station-queue.db"));
+    // The station as a second program on the same tester.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LUMORA_CONFIG_DIR", config);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const TProgramRun second = RunProgram(LUMORA_STATION_PROGRAM, {"--port", "COM5"}, env, 30000);
+    EXPECT_EQ(second.exitCode, 2);
+    EXPECT_TRUE(Contains(second.err, "queue-COM5.db is in use by")) << second.err;
+    EXPECT_TRUE(Contains(second.err, "(process " + std::to_string(QCoreApplication::applicationPid()))) << second.err;
+    // Nor a second queue object in this program.
+    TResultQueue again;
+    EXPECT_FALSE(again.Open(file, error));
 }
 
 // The station as a program, killed while its send waits on a database another connection holds:
@@ -494,9 +585,10 @@ TEST_F(StationTest, AnUnreadableQueueEntryIsKeptAndDoesNotHoldUpTheOthers) {
 TEST_F(StationTest, AStationKilledWhileSendingSendsTheRecordOnceAfterItsRestart) {
     const QString config = dir.filePath("config");
     ASSERT_TRUE(QDir().mkpath(config));
+    // The station holds its queue; the test only looks into it.
     TResultQueue stationQueue;
     QString error;
-    ASSERT_TRUE(stationQueue.Open(config + "/station-queue.db", error)) << error.toStdString();
+    ASSERT_TRUE(stationQueue.Open(TResultQueue::FileFor(config, dir.filePath("no-tester")), error, false)) << error.toStdString();
     ASSERT_TRUE(stationQueue.Enqueue(SampleRecord("SN-106"), error));
     {
         // The database exists with an older record.
