@@ -204,8 +204,14 @@ TEST_F(LumoraPorts, UnmappedAllAndOnePort) {
     MakeMachine();
     const TRun plain = Run({});
     ASSERT_EQ(plain.code, 0) << plain.err.toStdString();
-    EXPECT_TRUE(plain.out.contains("  COM: none (to map one, add a line \"COMn=" + dev +
-                                   "/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0\" to " + config + "/ports)\n"))
+    // The lowest free COM numbers, in listing order: COM1 is ttyS0's.
+    EXPECT_TRUE(Block(plain.out, dev + "/ttyACM0")
+                    .contains("  COM: none (to map one, add a line \"COM2=" + dev +
+                              "/serial/by-id/usb-Arduino__www.arduino.cc__0043_75735353-if00\" to " + config + "/ports)\n"))
+        << plain.out.toStdString();
+    EXPECT_TRUE(Block(plain.out, dev + "/ttyUSB0")
+                    .contains("  COM: none (to map one, add a line \"COM3=" + dev +
+                              "/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0\" to " + config + "/ports)\n"))
         << plain.out.toStdString();
 
     const TRun all = Run({"--all"});

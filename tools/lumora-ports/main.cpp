@@ -123,7 +123,21 @@ std::string Probe(const TSerialPortInfo& port, int baud, int timeOutMs) {
     return answer;
 }
 
-void Print(const TSerialPortInfo& p, const TOptions& o) {
+// The COM numbers something maps, and those already offered: a new ports-file line takes the
+// lowest free one.
+struct TComNumbers {
+    std::vector<bool> taken = std::vector<bool>(kMaxComNumber + 1, false);
+    int Next() {
+        for (int n = 1; n <= kMaxComNumber; ++n)
+            if (!taken[static_cast<std::size_t>(n)]) {
+                taken[static_cast<std::size_t>(n)] = true;
+                return n;
+            }
+        return 0;
+    }
+};
+
+void Print(const TSerialPortInfo& p, const TOptions& o, TComNumbers& free) {
     std::printf("%s%s\n", p.Node.c_str(), KindNote(p.Kind));
     if (p.UsbVendor >= 0) {
         std::string usb = "USB " + Hex4(p.UsbVendor) + ":" + Hex4(p.UsbProduct);
@@ -148,7 +162,9 @@ void Print(const TSerialPortInfo& p, const TOptions& o) {
     }
     if (p.Com.empty() && p.Kind == TPortKind::Adapter) {
         const std::string stable = !p.ById.empty() ? p.ById.front() : (!p.ByPath.empty() ? p.ByPath.front() : p.Node);
-        Line("COM", "none (to map one, add a line \"COMn=" + stable + "\" to " + PortsFilePath() + ")");
+        const int n = free.Next();
+        Line("COM", "none (to map one, add a line \"COM" + (n > 0 ? std::to_string(n) : std::string("n")) + "=" + stable +
+                        "\" to " + PortsFilePath() + ")");
     }
     if (!p.Holders.empty()) Line("in use by", HoldersText(p.Holders));
     if (o.Probe) Line("identity", Probe(p, o.Baud, o.TimeOutMs));
@@ -233,9 +249,13 @@ int main(int argc, char** argv) {
         }
         ports = std::move(one);
     }
+    TComNumbers free;
+    for (const TComMapping& m : ComMappings()) free.taken[static_cast<std::size_t>(m.Number)] = true;
+    for (const TSerialPortInfo& p : ports)
+        for (const TComMapping& m : p.Com) free.taken[static_cast<std::size_t>(m.Number)] = true;
     for (std::size_t i = 0; i < ports.size(); ++i) {
         if (i > 0) std::printf("\n");
-        Print(ports[i], o);
+        Print(ports[i], o, free);
         std::fflush(stdout);
     }
     if (ports.empty())
