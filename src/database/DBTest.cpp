@@ -87,6 +87,24 @@ void TDBTest::SetDurationInSec(int value) {
     FDurationInSec = value;
 }
 
+void TDBTest::SetRunId(const AnsiString& value) {
+    if (value.Length() > 40) throw EDatabaseError("The run id " + value + " is longer than 40 characters.");
+    FRunId = value;
+}
+
+bool TDBTest::HasRunIdColumn(TDatabase& db) {
+    TQuery probe;
+    probe.SetDatabaseName(db.DatabaseName());
+    probe.SetSQL("SELECT run_id FROM tests WHERE 1 = 0");
+    try {
+        probe.Open();
+        probe.Close();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 void TDBTest::Validate() {
     LogNotice("TDBTest::Validate()");
     if (FReportNumber.IsEmpty()) {
@@ -109,12 +127,14 @@ void TDBTest::Validate() {
 
 AnsiString TDBTest::InsertSQL(const AnsiString& testId, const TSqlDialect& dialect) const {
     AnsiString sql = "INSERT INTO tests (test_id, test_template_id, report_number, hardware_version, inspector_id, ";
-    sql += "supervisor_id, start_date, duration_in_sec, result) ";
+    sql += "supervisor_id, start_date, duration_in_sec, result";
+    const bool runId = runIdColumn_ && !FRunId.IsEmpty();
+    sql += runId ? ", run_id) " : ") ";
     sql += " VALUES ";
     sql += "(" + testId + ", " + FTestTemplateId + ", " + SqlQuote(FReportNumber) + ", " +
            SqlQuote(FHardwareVersion) + ", " + SqlQuote(FInspectorId) + ", " + SqlQuote(FSupervisorId) + ", " +
            dialect.DateTimeLiteral(FStartDate) + ", " + IntToStr(FDurationInSec) + ", " +
-           SqlQuote(TranslateResult(FResult)) + ")";
+           SqlQuote(TranslateResult(FResult)) + (runId ? ", " + SqlQuote(FRunId) : AnsiString()) + ")";
     return sql;
 }
 
@@ -153,6 +173,7 @@ void TDBTest::Save() {
     for (TDBTestMeasurement* m : FMeasurements) verdicts = verdicts || (m && !m->Verdict().IsEmpty());
     try {
         EnsureSchema(*db);
+        runIdColumn_ = !FRunId.IsEmpty() && HasRunIdColumn(*db);
         if (verdicts) {
             TQuery probe;
             probe.SetDatabaseName(db->DatabaseName());

@@ -41,6 +41,12 @@ public:
     AnsiString HardwareVersion() const { return FHardwareVersion; }
     AnsiString InspectorId() const { return FInspectorId; }
     AnsiString SupervisorId() const { return FSupervisorId; }
+    // The run the record comes from (the host's unique id of it; at most 40 characters, empty:
+    // none). Stored where the database has the column, so that a record sent twice is found.
+    AnsiString RunId() const { return FRunId; }
+    void SetRunId(const AnsiString& value);
+    // Whether the database's tests table has the run id column (made by this version's schema).
+    static bool HasRunIdColumn(TDatabase& db);
     TDateTime StartDate() const { return FStartDate; }
     int DurationInSec() const { return FDurationInSec; }
     bool Result() const { return FResult; }
@@ -74,6 +80,8 @@ private:
     AnsiString FHardwareVersion;
     AnsiString FInspectorId;
     AnsiString FSupervisorId;
+    AnsiString FRunId;
+    bool runIdColumn_ = false;  // found by Save
     TDateTime FStartDate = 0;
     int FDurationInSec = 0;
     bool FResult = false;

@@ -86,6 +86,7 @@ bool TResultQueue::Open(const QString& file, QString& error, bool exclusive) {
     // Queues made before failed sends were counted get the columns (an error means they are there).
     q.exec("ALTER TABLE queue ADD COLUMN attempts INTEGER NOT NULL DEFAULT 0");
     q.exec("ALTER TABLE queue ADD COLUMN last_error TEXT");
+    q.exec("ALTER TABLE queue ADD COLUMN destination TEXT");
     return !exclusive || TakeOverLegacy(error);
 }
 
@@ -120,17 +121,18 @@ bool TResultQueue::TakeOverLegacy(QString& error) {
     return ok;
 }
 
-bool TResultQueue::Enqueue(const TRecordData& record, QString& error) {
+bool TResultQueue::Enqueue(const TRecordData& record, QString& error, const QString& destination) {
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
     if (!db.transaction()) {
         error = file_ + ": " + db.lastError().text();
         return false;
     }
     QSqlQuery q(db);
-    q.prepare("INSERT OR IGNORE INTO queue (run_id, queued_at, record) VALUES (?, ?, ?)");
+    q.prepare("INSERT OR IGNORE INTO queue (run_id, queued_at, record, destination) VALUES (?, ?, ?, ?)");
     q.addBindValue(record.RunId);
     q.addBindValue(Now());
     q.addBindValue(QString::fromUtf8(RecordToJson(record)));
+    q.addBindValue(destination.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(destination));
     if (!q.exec() || !db.commit()) {
         error = file_ + ": " + (q.lastError().isValid() ? Why(q) : db.lastError().text());
         db.rollback();
@@ -139,10 +141,15 @@ bool TResultQueue::Enqueue(const TRecordData& record, QString& error) {
     return true;
 }
 
-std::vector<TResultQueue::TEntry> TResultQueue::Entries(QString& error) const {
+std::vector<TResultQueue::TEntry> TResultQueue::Entries(QString& error, const QString& destination) const {
     std::vector<TEntry> entries;
     QSqlQuery q(QSqlDatabase::database(connection_, false));
-    if (!q.exec("SELECT run_id, record, attempts, last_error FROM queue ORDER BY seq")) {
+    q.prepare(destination.isEmpty()
+                  ? "SELECT run_id, record, attempts, last_error FROM queue ORDER BY seq"
+                  : "SELECT run_id, record, attempts, last_error FROM queue WHERE destination IS NULL OR destination = ? "
+                    "ORDER BY seq");
+    if (!destination.isEmpty()) q.addBindValue(destination);
+    if (!q.exec()) {
         error = file_ + ": " + Why(q);
         return entries;
     }

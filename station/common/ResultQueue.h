@@ -37,15 +37,17 @@ public:
     bool Open(const QString& file, QString& error, bool exclusive = true);
     QString File() const { return file_; }
 
-    bool Enqueue(const TRecordData& record, QString& error);
+    // `destination`: the database URL the record is for (empty: whichever the sender has). A
+    // record never goes to another database than its own.
+    bool Enqueue(const TRecordData& record, QString& error, const QString& destination = QString());
     struct TEntry {
         QString RunId;
         QByteArray Record;  // as RecordToJson wrote it
         int Attempts = 0;   // failed sends while the database was up
         QString LastError;
     };
-    // The records waiting, oldest first.
-    std::vector<TEntry> Entries(QString& error) const;
+    // The records waiting, oldest first: all, or those for `destination` (and for any).
+    std::vector<TEntry> Entries(QString& error, const QString& destination = QString()) const;
     bool Remove(const QString& runId, QString& error);
     // How many wait (-1 when the file cannot be read).
     int Count() const;

@@ -78,6 +78,7 @@ void SaveRecord(const TRecordData& r, TDatabase& db) {
         record.SetSupervisorId(A(r.SupervisorId));
         record.SetStartDate(r.StartDate);
         record.SetDurationInSec(r.DurationInSec);
+        record.SetRunId(A(r.RunId));
         for (const auto& m : r.Measurements) {
             owned.push_back(std::make_unique<TDBTestMeasurement>());
             TDBTestMeasurement& dm = *owned.back();
@@ -113,9 +114,14 @@ bool RecordStored(const TRecordData& r, TDatabase& db) {
         EnsureSchema(db);
         TQuery q;
         q.SetDatabaseName(db.DatabaseName());
-        q.SetSQL("SELECT count(*) AS n FROM tests WHERE report_number = " + SqlQuote(A(r.ReportNumber)) +
-                 " AND test_template_id = " + IntToStr(r.TemplateId.toInt()) +
-                 " AND start_date = " + db.Dialect().DateTimeLiteral(r.StartDate));
+        // By the run's id where the database keeps it; else by what the record says (two runs of
+        // one serial within a second would look alike there).
+        if (!r.RunId.isEmpty() && TDBTest::HasRunIdColumn(db))
+            q.SetSQL("SELECT count(*) AS n FROM tests WHERE run_id = " + SqlQuote(A(r.RunId)));
+        else
+            q.SetSQL("SELECT count(*) AS n FROM tests WHERE report_number = " + SqlQuote(A(r.ReportNumber)) +
+                     " AND test_template_id = " + IntToStr(r.TemplateId.toInt()) +
+                     " AND start_date = " + db.Dialect().DateTimeLiteral(r.StartDate));
         q.Open();
         const bool found = q.FieldByName("n").AsInteger() > 0;
         q.Close();

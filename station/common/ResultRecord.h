@@ -73,8 +73,9 @@ struct TDatabaseCheck {
 // for what a record needs without writing anything. A missing schema's reason ends with
 // "run lumora-db init URL".
 TDatabaseCheck CheckRecordDatabase(lumora::TDatabase& db, const QString& url);
-// Whether the database holds the record already (same report number, template and start, to
-// the second): a record whose save went through but was not noted as sent is not sent again.
+// Whether the database holds the record already (its run id; in a database without that column,
+// the same report number, template and start, to the second): a record whose save went through
+// but was not noted as sent is not sent again.
 bool RecordStored(const TRecordData& record, lumora::TDatabase& db);
 
 }  // namespace station

@@ -39,7 +39,7 @@ void TResultSender::SendPending() {
         return;
     }
     QString error;
-    const auto entries = queue_.Entries(error);
+    const auto entries = queue_.Entries(error, url_);
     bool failed = !error.isEmpty();
     if (failed) lastError_ = error;
     for (const auto& entry : entries) {

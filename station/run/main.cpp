@@ -17,15 +17,19 @@
 #include <lumora/platform/Palette.h>
 #include <lumora/instruments/TestVoiceDial.h>
 #include <lumora/platform/Prompt.h>
+#include <lumora/platform/Settings.h>
 #include <lumora/serial/LineCom.h>
 #include <lumora/testing/Test.h>
 #include <lumora/testing/TestBox.h>
+#include <limits>
 #include <memory>
 #include <unistd.h>
 
 #include "DbUrl.h"
 #include "OutputFile.h"
+#include "ResultQueue.h"
 #include "ResultRecord.h"
+#include "ResultSender.h"
 #include "RunOptions.h"
 #include "RunResults.h"
 #include "TerminalPrompt.h"
@@ -115,6 +119,7 @@ public:
         }
         // What the runs produced is written also when the series stopped on an error.
         const int reports = WriteReports(runs, rc != kCancelled && rc != kSetUp && lastRecorded_);
+        if (RecordsMissing() && (rc == kPassed || rc == kFailed)) return kDatabase;
         if (rc == kPassed || rc == kFailed) return reports != kPassed ? reports : rc;
         return rc;
     }
@@ -199,9 +204,22 @@ private:
             if (const QString why = output->isEmpty() ? QString() : FileWriteProblem(*output); !why.isEmpty())
                 return Err(*output + ": " + why), kSetUp;
         if (!o_.Db.isEmpty()) {
+            // Each record is committed to the tester's local queue before it is sent: a database
+            // that goes away during a series loses nothing (the next run sends it), and a second
+            // program on the same tester is refused here.
+            QString why;
+            if (!queue_.Open(TResultQueue::FileFor(ConfigDir().ToQString(), o_.Port), why))
+                return Err("the result queue: " + why), kSetUp;
             db_.SetConnectionString(A(o_.Db));
             if (const TDatabaseCheck check = CheckRecordDatabase(db_, o_.Db); check.State != TDatabaseState::Ready)
                 return Err(check.Reason), kSetUp;
+            db_.Close();
+            // No retries in the background: a send never runs during a step.
+            sender_ = std::make_unique<TResultSender>(queue_, o_.Db, std::numeric_limits<int>::max());
+            if (const int left = static_cast<int>(queue_.Entries(why, o_.Db).size()); left > 0) {
+                Err(QString("%1 record(s) left waiting in %2 are sent first").arg(left).arg(queue_.File()));
+                sender_->SendPending();
+            }
         }
 
         if (port_.Open(A(o_.Port)) != 1) {
@@ -289,16 +307,44 @@ private:
             return kStationError;
         }
         lastRecorded_ = true;
-        if (!o_.Db.isEmpty()) {
-            try {
-                SaveRecord(RecordOf(box_, NewRunId()), db_);
-            } catch (const TStoreError& e) {
-                Err("database " + RedactedUrl(o_.Db) + ": the record of run " + QString::number(run) +
-                    " (serial " + summary.Serial + ") was not saved: " + RedactedUrl(QString::fromUtf8(e.what())));
+        if (sender_) {
+            const TRecordData record = RecordOf(box_, NewRunId());
+            QString why;
+            if (!queue_.Enqueue(record, why, o_.Db)) {
+                Err("the record of run " + QString::number(run) + " (serial " + summary.Serial +
+                    ") was not saved: the result queue: " + why);
                 return kDatabase;
             }
+            mine_.push_back({record.RunId, run, summary.Serial});
+            sender_->SendPending();
         }
         return summary.Verdict == TOutcome::Passed ? kPassed : kFailed;
+    }
+
+    // Whether a record of this series is not in the database; each such record is said: one the
+    // database refused is kept aside in the queue, one that waits is sent by the next run.
+    bool RecordsMissing() {
+        if (!sender_) return false;
+        QString why;
+        const auto waiting = queue_.Entries(why);
+        const auto refused = queue_.RefusedEntries(why);
+        bool missing = false;
+        for (const TMine& m : mine_) {
+            const QString which = "database " + RedactedUrl(o_.Db) + ": the record of run " + QString::number(m.Run) +
+                                  " (serial " + m.Serial + ") ";
+            for (const auto& r : refused)
+                if (r.RunId == m.RunId) {
+                    Err(which + "was refused: " + r.Reason + "; it is kept aside in " + queue_.File() + " (lumora-db queue)");
+                    missing = true;
+                }
+            for (const auto& w : waiting)
+                if (w.RunId == m.RunId) {
+                    Err(which + "is not in the database yet: " + (w.LastError.isEmpty() ? sender_->LastError() : w.LastError) +
+                        "; it waits in " + queue_.File() + " and the next run sends it");
+                    missing = true;
+                }
+        }
+        return missing;
     }
 
     int WriteReports(const QJsonArray& runs, bool lastRunStands) {
@@ -335,6 +381,14 @@ private:
     TTestBox box_;
     TLineCom port_;
     TDatabase db_;
+    TResultQueue queue_;
+    std::unique_ptr<TResultSender> sender_;
+    struct TMine {
+        QString RunId;
+        int Run;
+        QString Serial;
+    };
+    std::vector<TMine> mine_;  // this series' records
     bool lastRecorded_ = false;  // the last run judged the unit (its report and results stand)
 };
 

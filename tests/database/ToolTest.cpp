@@ -80,7 +80,7 @@ TEST(Schema, ScriptsCutIntoStatements) {
     const struct {
         TSqlServer server;
         std::size_t statements;
-    } cases[] = {{TSqlServer::SQLite, 8}, {TSqlServer::PostgreSQL, 7}, {TSqlServer::Oracle, 6}};
+    } cases[] = {{TSqlServer::SQLite, 9}, {TSqlServer::PostgreSQL, 9}, {TSqlServer::Oracle, 7}};
     for (const auto& c : cases) {
         const auto statements = SchemaStatements(c.server);
         EXPECT_EQ(statements.size(), c.statements);

@@ -508,41 +508,52 @@ TEST_F(TesterRun, TextFromTheProjectReachesTheTerminalWithItsControlCharactersWr
               "\x1b[31mCzerwony\x1b[0m");
 }
 
-TEST_F(TesterRun, ARecordTheDatabaseRefusesHalfwayLeavesNothing) {
+// A record the database cannot take now leaves nothing half-stored; it waits in the tester's
+// queue while the series goes on (exit 3 says a record is missing), and the next run with the
+// database mended sends it, once.
+TEST_F(TesterRun, ARecordTheDatabaseRefusesHalfwayLeavesNothingAndIsSentByTheNextRun) {
     TSimTester tester("loopback,powered:0");
     ASSERT_TRUE(tester.Started());
-    // The schema is there, but the measurements cannot be written: the test's row goes in first
-    // and must go out again with the rollback.
     const QString db = File("results.db");
-    {
-        QSqlDatabase conn = QSqlDatabase::addDatabase("QSQLITE", "prepare");
-        conn.setDatabaseName(db);
-        ASSERT_TRUE(conn.open());
-        QSqlQuery q(conn);
-        q.exec("PRAGMA user_version");
-    }
-    QSqlDatabase::removeDatabase("prepare");
     // Let the program create its schema with a first run, then break the measurements table.
     ASSERT_EQ(Run(tester, {kExamples + "/base-steps.kvt", "--serial", "SN-4", "--hardware-version", "A", "--db", "sqlite:" + db}).exitCode, 0);
-    {
-        QSqlDatabase conn = QSqlDatabase::addDatabase("QSQLITE", "prepare");
-        conn.setDatabaseName(db);
-        ASSERT_TRUE(conn.open());
-        QSqlQuery q(conn);
-        ASSERT_TRUE(q.exec("CREATE TRIGGER broken BEFORE INSERT ON test_measurements "
-                           "BEGIN SELECT RAISE(ABORT, 'disk quota exceeded'); END"));
-    }
-    QSqlDatabase::removeDatabase("prepare");
+    const auto sql = [&](const char* statement) {
+        {
+            QSqlDatabase conn = QSqlDatabase::addDatabase("QSQLITE", "prepare");
+            conn.setDatabaseName(db);
+            ASSERT_TRUE(conn.open());
+            QSqlQuery q(conn);
+            ASSERT_TRUE(q.exec(statement)) << statement;
+        }
+        QSqlDatabase::removeDatabase("prepare");
+    };
+    sql("CREATE TRIGGER broken BEFORE INSERT ON test_measurements BEGIN SELECT RAISE(ABORT, 'disk quota exceeded'); END");
     const TProgramRun run =
         Run(tester, {kExamples + "/base-steps.kvt", "--serial", "SN-5", "--hardware-version", "A", "--db", "sqlite:" + db, "--repeat", "2"});
     EXPECT_EQ(run.exitCode, 3) << run.err;
-    EXPECT_TRUE(Contains(run.err, "database sqlite:" + db.toStdString() +
-                                      ": the record of run 1 (serial SN-5) was not saved: ")) << run.err;
+    for (const char* which : {"run 1", "run 2"})
+        EXPECT_TRUE(Contains(run.err, "database sqlite:" + db.toStdString() + ": the record of " + which +
+                                          " (serial SN-5) is not in the database yet: ")) << run.err;
     EXPECT_TRUE(Contains(run.err, "disk quota exceeded")) << run.err;
-    // The series stops at the database error.
-    EXPECT_FALSE(Contains(run.out, "run 2 of 2")) << run.out;
+    EXPECT_TRUE(Contains(run.err, "queue-COM5.db and the next run sends it")) << run.err;
+    EXPECT_TRUE(Contains(run.out, "run 2 of 2")) << run.out;  // the series goes on
     EXPECT_EQ(SqliteRows(db, "SELECT report_number FROM tests"), std::vector<std::string>{"SN-4"});
     EXPECT_EQ(SqliteRows(db, "SELECT count(*) FROM test_measurements"), std::vector<std::string>{"3"});
+
+    sql("DROP TRIGGER broken");
+    const TProgramRun next =
+        Run(tester, {kExamples + "/base-steps.kvt", "--serial", "SN-6", "--hardware-version", "A", "--db", "sqlite:" + db});
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_TRUE(Contains(next.err, "2 record(s) left waiting in")) << next.err;
+    EXPECT_EQ(SqliteRows(db, "SELECT group_concat(report_number, ' ') FROM (SELECT report_number FROM tests ORDER BY test_id)"),
+              std::vector<std::string>{"SN-4 SN-5 SN-5 SN-6"});
+    EXPECT_EQ(SqliteRows(db, "SELECT count(*) FROM test_measurements"), std::vector<std::string>{"12"});
+    // A record waiting for one database never goes to another.
+    const QString other = File("other.db");
+    sql("CREATE TRIGGER broken BEFORE INSERT ON test_measurements BEGIN SELECT RAISE(ABORT, 'disk quota exceeded'); END");
+    EXPECT_EQ(Run(tester, {kExamples + "/base-steps.kvt", "--serial", "SN-7", "--hardware-version", "A", "--db", "sqlite:" + db}).exitCode, 3);
+    EXPECT_EQ(Run(tester, {kExamples + "/base-steps.kvt", "--serial", "SN-8", "--hardware-version", "A", "--db", "sqlite:" + other}).exitCode, 0);
+    EXPECT_EQ(SqliteRows(other, "SELECT group_concat(report_number) FROM tests"), std::vector<std::string>{"SN-8"});
 }
 
 TEST_F(TesterRun, CtrlCStopsTheRunBeforeItsNextStepAndSavesNothing) {
@@ -643,11 +654,24 @@ TEST_F(PostgresRun, TheRecordGoesToTheServerAndAServerGoneMidRunLeavesNothing) {
     ASSERT_TRUE(p.waitForFinished(60000));
     const std::string err = p.readAllStandardError().toStdString();
     EXPECT_EQ(p.exitCode(), 3) << err;
-    EXPECT_TRUE(Contains(err, "the record of run 1 (serial SN-8) was not saved")) << err;
+    EXPECT_TRUE(Contains(err, "the record of run 1 (serial SN-8) is not in the database yet: ")) << err;
+    EXPECT_TRUE(Contains(err, "the next run sends it")) << err;
     Exec(admin, ("ALTER DATABASE " + name + " ALLOW_CONNECTIONS true").c_str());
     results.Open();
     EXPECT_EQ(Count("tests"), "1");
     EXPECT_EQ(Count("test_measurements"), "3");
+
+    // The server is back: the next run sends the waiting record first, and its own; once each.
+    const TProgramRun next = Run(tester, {kExamples + "/base-steps.kvt", "--serial", "SN-9", "--hardware-version", "A",
+                                          "--db", dbUrl});
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_EQ(Count("tests"), "3");
+    lumora::TQuery q;
+    q.SetDatabaseName(results.DatabaseName());
+    q.SetSQL("SELECT string_agg(report_number, ' ' ORDER BY test_id) AS s FROM tests");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("s").AsString().ToUtf8(), "SN-7 SN-8 SN-9");
+    q.Close();
 }
 
 TEST_F(PostgresRun, ADatabaseWithoutTheResultTablesIsRefusedBeforeTheTesterHearsALine) {

@@ -35,8 +35,12 @@ CREATE TABLE tests (
   supervisor_id         VARCHAR2(10 CHAR),
   start_date            DATE                NOT NULL,
   duration_in_sec       NUMBER(5)           NOT NULL,
-  result                CHAR(1)             NOT NULL CHECK (result IN ('T', 'F'))
+  result                CHAR(1)             NOT NULL CHECK (result IN ('T', 'F')),
+  run_id                VARCHAR2(40 CHAR)
 );
+-- The run a record came from (NULL in records saved without one): found by it, a record sent
+-- twice is stored once.
+CREATE UNIQUE INDEX tests_run_id ON tests (run_id);
 
 CREATE TABLE test_measurements (
   test_id               NUMBER(38)          NOT NULL REFERENCES tests (test_id),

@@ -36,8 +36,13 @@ CREATE TABLE IF NOT EXISTS tests (
   supervisor_id         varchar(10),
   start_date            timestamp(0) NOT NULL,
   duration_in_sec       integer      NOT NULL,
-  result                char(1)      NOT NULL CHECK (result IN ('T', 'F'))
+  result                char(1)      NOT NULL CHECK (result IN ('T', 'F')),
+  run_id                varchar(40)
 );
+-- The run a record came from (NULL in records saved without one, and in a database made before
+-- the column, which gets it here): a record sent twice is found by it and stored once.
+ALTER TABLE tests ADD COLUMN IF NOT EXISTS run_id varchar(40);
+CREATE UNIQUE INDEX IF NOT EXISTS tests_run_id ON tests (run_id);
 
 CREATE TABLE IF NOT EXISTS test_measurements (
   test_id               numeric(38)  NOT NULL REFERENCES tests (test_id),

@@ -31,8 +31,12 @@ CREATE TABLE IF NOT EXISTS tests (
   supervisor_id         VARCHAR(10),
   start_date            TEXT         NOT NULL,
   duration_in_sec       INTEGER      NOT NULL,
-  result                CHAR(1)      NOT NULL CHECK (result IN ('T', 'F'))
+  result                CHAR(1)      NOT NULL CHECK (result IN ('T', 'F')),
+  run_id                VARCHAR(40)
 );
+-- The run a record came from (NULL in records saved without one): a record sent twice (a
+-- station stopped between its save and its queue's note) is found by it and stored once.
+CREATE UNIQUE INDEX IF NOT EXISTS tests_run_id ON tests (run_id);
 
 CREATE TABLE IF NOT EXISTS test_measurements (
   test_id               INTEGER      NOT NULL REFERENCES tests (test_id),
