@@ -198,7 +198,7 @@ bool TMonitorWindow::Connect() {
     connect_->setText("Disconnect");
     port_->setEnabled(false);
     baud_->setEnabled(false);
-    frame_->SetValue(QString("listening on %1").arg(QString::fromStdString(com_.DevicePath())));
+    frame_->SetValue(QString("listening on %1").arg(QString::fromStdString(com_.DeviceDescription())));
     lastFrameAt_ = TickCount64();
     stale_ = false;
     alive_.start();
