@@ -13,11 +13,16 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStyleFactory>
+#include <QStyleOptionButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 
 namespace lumora {
 
@@ -57,9 +62,77 @@ bool TForm::Print() {
     return printer.EndDoc();
 }
 
+void TForm::setVisible(bool visible) {
+    if (visible && !isVisible() && OnBeforeShow) OnBeforeShow(this);
+    QDialog::setVisible(visible);
+}
+
 void TForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (OnShow) OnShow(this);
+    Arrange();
+}
+
+namespace {
+// The widgets whose children are a form's controls: the form, panels, group boxes, pages and
+// plain containers. Anything else (an edit, a spin box, a memo) is one control, whatever it is
+// made of inside; a page control's pages are reached through it.
+bool IsContainer(const QWidget* w) {
+    const QMetaObject* m = w->metaObject();
+    return qobject_cast<const QDialog*>(w) || qobject_cast<const QGroupBox*>(w) || m == &QFrame::staticMetaObject ||
+           m == &QWidget::staticMetaObject;
+}
+
+void WatchContainers(QWidget* w, QObject* watcher) {
+    for (QWidget* c : w->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (c->isWindow()) continue;
+        if (auto* tabs = qobject_cast<QTabWidget*>(c)) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                tabs->widget(i)->installEventFilter(watcher);
+                WatchContainers(tabs->widget(i), watcher);
+            }
+        } else if (IsContainer(c)) {
+            c->installEventFilter(watcher);
+            WatchContainers(c, watcher);
+        }
+    }
+}
+}  // namespace
+
+void TForm::Arrange() {
+    if (arranging_) return;
+    arranging_ = true;
+    forms::FitCaptions(this);
+    const std::vector<QWidget*> order = forms::OrderTabs(this);
+    // A caption that changes while the form is open asks its container to lay it out again
+    // (a layout request): the rule is applied again then.
+    WatchContainers(this, this);
+    if (firstField_) {
+        for (QWidget* w : order)
+            if ((w == firstField_ || firstField_->isAncestorOf(w)) && (w->focusPolicy() & Qt::TabFocus) &&
+                w->isEnabled() && w->isVisibleTo(this)) {
+                w->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+    }
+    arranging_ = false;
+}
+
+void TForm::Refit(QEvent* event) {
+    if (event->type() != QEvent::LayoutRequest || !isVisible() || arranging_) return;
+    arranging_ = true;
+    forms::FitCaptions(this);
+    arranging_ = false;
+}
+
+bool TForm::event(QEvent* event) {
+    Refit(event);  // a caption of the form's own changed
+    return QDialog::event(event);
+}
+
+bool TForm::eventFilter(QObject* watched, QEvent* event) {
+    Refit(event);  // one in a panel or group
+    return QDialog::eventFilter(watched, event);
 }
 
 void TForm::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -156,10 +229,37 @@ QPushButton* Button(TForm* form, QWidget* parent, const AnsiString& caption, int
     return b;
 }
 
+namespace {
+// The application's style with half the horizontal padding of a tab.
+class TCompactTabStyle : public QProxyStyle {
+public:
+    explicit TCompactTabStyle(QStyle* base) : QProxyStyle(base) {}
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        const int value = QProxyStyle::pixelMetric(metric, option, widget);
+        return metric == PM_TabBarTabHSpace ? value / 2 : value;
+    }
+};
+
+// One such style per application style (made again when the application's style changes); the
+// application owns them.
+QStyle* CompactTabStyle() {
+    static QPointer<QStyle> style;
+    static QString base;
+    const QString name = QApplication::style()->name();
+    if (!style || base != name) {
+        style = new TCompactTabStyle(QStyleFactory::create(name));
+        style->setParent(QCoreApplication::instance());
+        base = name;
+    }
+    return style;
+}
+}  // namespace
+
 QTabWidget* PageControl(QWidget* parent, int left, int top, int width, int height) {
     auto* t = new QTabWidget(parent);
     t->setGeometry(left, top, width, height);
     t->setObjectName("PageControl");
+    t->tabBar()->setStyle(CompactTabStyle());
     return t;
 }
 
@@ -216,9 +316,180 @@ QSpinBox* SpinEdit(QWidget* parent, int left, int top, int width, int minValue, 
 QPlainTextEdit* Memo(QWidget* parent, int left, int top, int width, int height, bool readOnly, const char* name) {
     auto* m = new QPlainTextEdit(parent);
     m->setGeometry(left, top, width, height);
-    m->setReadOnly(readOnly);
+    if (readOnly) SetReadOnly(m);
     Name(m, name);
     return m;
+}
+
+void SetReadOnly(QWidget* field) {
+    if (auto* e = qobject_cast<QLineEdit*>(field)) e->setReadOnly(true);
+    if (auto* m = qobject_cast<QPlainTextEdit*>(field)) m->setReadOnly(true);
+    if (auto* s = qobject_cast<QAbstractSpinBox*>(field)) {
+        s->setReadOnly(true);
+        s->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    }
+    QPalette look = field->palette();
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        look.setColor(g, QPalette::Base, look.color(g, QPalette::Window));
+    field->setPalette(look);
+    field->setFocusPolicy(Qt::ClickFocus);
+}
+
+// ---- the layout rule -----------------------------------------------------------------------
+
+namespace {
+
+constexpr int kGap = 4;  // kept between a widened caption and the next control beside it
+
+std::vector<QWidget*> Controls(const QWidget* container) {
+    std::vector<QWidget*> out;
+    for (QWidget* c : container->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!c->isWindow()) out.push_back(c);
+    return out;
+}
+
+bool HiddenOnPurpose(const QWidget* w) {
+    return w->testAttribute(Qt::WA_WState_Hidden) && w->testAttribute(Qt::WA_WState_ExplicitShowHide);
+}
+
+// The geometry the code gave a control: kept on the control when the rule first changes it, and
+// taken again from the control when code has moved or resized it since.
+QRect Coded(QWidget* w) {
+    const QVariant fitted = w->property("lumoraFitted");
+    if (!fitted.isValid() || fitted.toRect() != w->geometry()) {
+        w->setProperty("lumoraCoded", w->geometry());
+        w->setProperty("lumoraFitted", w->geometry());
+    }
+    return w->property("lumoraCoded").toRect();
+}
+
+void Place(QWidget* w, const QRect& r) {
+    w->setGeometry(r);
+    w->setProperty("lumoraFitted", r);
+}
+
+// Where a container's controls must end: its inner edge.
+int InnerRight(const QWidget* c, int width) {
+    if (qobject_cast<const QGroupBox*>(c) || qobject_cast<const QDialog*>(c)) return width - kGap;
+    if (auto* f = qobject_cast<const QFrame*>(c); f && f->frameWidth() > 0) return width - f->frameWidth() - 2;
+    return width;
+}
+
+bool IsCaption(const QWidget* w) {
+    if (auto* l = qobject_cast<const QLabel*>(w)) return !l->text().isEmpty();
+    if (qobject_cast<const QPushButton*>(w) || qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w))
+        return !static_cast<const QAbstractButton*>(w)->text().isEmpty();
+    return false;
+}
+
+// The size a caption needs to show all of its text in its font: the text and what the style
+// draws around it (a label's frame and margin, a button's bevel, a box's indicator).
+QSize CaptionSize(QWidget* w) {
+    const QFontMetrics fm = w->fontMetrics();
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+        const QSize text = fm.size(Qt::TextSingleLine, l->text());
+        const int m = 2 * l->margin();
+        return {text.width() + m + w->width() - l->contentsRect().width(),
+                text.height() + m + w->height() - l->contentsRect().height()};
+    }
+    auto* b = static_cast<QAbstractButton*>(w);
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    QStyle::SubElement part = QStyle::SE_PushButtonContents;
+    if (qobject_cast<QCheckBox*>(w)) part = QStyle::SE_CheckBoxContents;
+    if (qobject_cast<QRadioButton*>(w)) part = QStyle::SE_RadioButtonContents;
+    const QRect room = w->style()->subElementRect(part, &opt, w);
+    const QSize text = fm.size(Qt::TextShowMnemonic, b->text());
+    return {text.width() + w->width() - room.width(), text.height() + w->height() - room.height()};
+}
+
+// The width a control asks for: a caption its text's, a container what its controls ask for
+// (each from where it stands) and its inner margin, anything else its coded width.
+int WantedWidth(QWidget* w) {
+    const QRect coded = Coded(w);
+    if (IsCaption(w)) return std::max(coded.width(), CaptionSize(w).width());
+    if (!IsContainer(w) || qobject_cast<QDialog*>(w)) return coded.width();
+    int right = 0;
+    for (QWidget* c : Controls(w)) right = std::max(right, Coded(c).left() + WantedWidth(c));
+    return std::max(coded.width(), right + (coded.width() - InnerRight(w, coded.width())));
+}
+
+void FitContainer(QWidget* container);
+
+// Widens (and heightens) the controls of one container into its free space.
+void FitControls(QWidget* container) {
+    const std::vector<QWidget*> controls = Controls(container);
+    const int innerRight = InnerRight(container, container->width());
+    for (QWidget* w : controls) {
+        const bool caption = IsCaption(w);
+        const bool box = IsContainer(w) && !qobject_cast<QTabWidget*>(w);
+        if (!caption && !box) continue;
+        const QRect coded = Coded(w);
+        // Beside it: the nearest sibling in its row to the right. Siblings hidden on purpose (a
+        // set that is not shown now) take no room.
+        int softRight = innerRight, hardRight = container->width();
+        for (QWidget* s : controls) {
+            if (s == w || HiddenOnPurpose(s)) continue;
+            const QRect r = Coded(s);
+            if (r.left() <= coded.left() || r.bottom() < coded.top() || r.top() > coded.bottom()) continue;
+            softRight = std::min(softRight, r.left() - kGap);
+            hardRight = std::min(hardRight, r.left());
+        }
+        int width = std::max(coded.width(), std::min(WantedWidth(w), softRight - coded.left()));
+        width = std::min(width, hardRight - coded.left());
+        // Below it: the nearest sibling under it, where the widened control stands.
+        int height = coded.height();
+        if (caption) {
+            int bottom = container->height();
+            for (QWidget* s : controls) {
+                if (s == w || HiddenOnPurpose(s)) continue;
+                const QRect r = Coded(s);
+                if (r.top() <= coded.top() || r.right() < coded.left() || r.left() >= coded.left() + width) continue;
+                bottom = std::min(bottom, r.top());
+            }
+            height = std::min(std::max(coded.height(), CaptionSize(w).height()), bottom - coded.top());
+        }
+        Place(w, QRect(coded.left(), coded.top(), std::max(width, 0), std::max(height, 0)));
+    }
+    for (QWidget* w : controls) FitContainer(w);
+}
+
+void FitContainer(QWidget* w) {
+    if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+        for (int i = 0; i < tabs->count(); ++i) FitControls(tabs->widget(i));
+    } else if (IsContainer(w)) {
+        FitControls(w);
+    }
+}
+
+void CollectTabs(QWidget* container, std::vector<QWidget*>& out) {
+    std::vector<QWidget*> controls = Controls(container);
+    std::stable_sort(controls.begin(), controls.end(), [](const QWidget* a, const QWidget* b) {
+        return a->y() < b->y() || (a->y() == b->y() && a->x() < b->x());
+    });
+    // Every control that takes the focus at all is placed: a radio button that is not checked
+    // takes Tab again once it is, and a field passed over by Tab still keeps its place.
+    for (QWidget* w : controls) {
+        if (auto* tabs = qobject_cast<QTabWidget*>(w)) {
+            if (tabs->tabBar()->focusPolicy() != Qt::NoFocus) out.push_back(tabs->tabBar());
+            for (int i = 0; i < tabs->count(); ++i) CollectTabs(tabs->widget(i), out);
+            continue;
+        }
+        if (w->focusPolicy() != Qt::NoFocus) out.push_back(w);
+        if (IsContainer(w)) CollectTabs(w, out);
+    }
+}
+
+}  // namespace
+
+void FitCaptions(QWidget* root) { FitContainer(root); }
+
+std::vector<QWidget*> OrderTabs(QWidget* root) {
+    std::vector<QWidget*> order;
+    CollectTabs(root, order);
+    for (std::size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+    return order;
 }
 
 void FilterKeys(QLineEdit* edit, TKeyPressEvent onKeyPress) {

@@ -5,10 +5,22 @@
 //
 // A form is shown through the prompt interface (Prompt().ShowModal): on a display it is an
 // ordinary modal dialog, in a headless run or a test it never waits for a person.
+//
+// The layout rule. The positions and widths are coded for a small font; the font in use may be
+// larger. When a form is shown (and again whenever a caption on it changes) every caption (a
+// label, a push button, a check box, a radio button) that is narrower than its text in its own
+// font widens to the right into the free space beside it: up to the next shown sibling in its
+// row, never past its container's inner edge. A group box whose captions need more room widens
+// the same way. A caption also grows to its text's height, and gives up what it overlaps of the
+// sibling below it. Coded positions never move, and a caption that fits keeps its coded width.
+// Tab then goes through the form top to bottom, left to right (a container's fields together,
+// in that order inside it), and the first field the form names takes the focus.
 
 #include <QDialog>
+#include <QPointer>
 #include <functional>
 #include <initializer_list>
+#include <vector>
 
 #include "platform/AnsiString.h"
 #include "platform/Component.h"
@@ -44,6 +56,9 @@ public:
     void SetClient(int width, int height, int left, int top);
     void SetCaption(const AnsiString& caption);
 
+    // Before the form becomes visible (a form that sizes itself to its controls does it here),
+    // and as it is shown (filling it).
+    TNotifyEvent OnBeforeShow;
     TNotifyEvent OnShow;
     TNotifyEvent OnDblClick;
 
@@ -53,11 +68,28 @@ public:
     void SetModalResult(int result) { done(result); }
     // Prints the form, scaled to fit a page, after the print dialog; false when not printed.
     bool Print();
+    // Where the focus starts when the form is shown: the first field Tab reaches in `w` (the
+    // field itself, or the first one in a panel or group).
+    void SetFirstField(QWidget* w) { firstField_ = w; }
+    // Applies the layout rule (above) and the tab order, and puts the focus on the first field.
+    // Called after OnShow; a host that moves controls of a shown form may call it again.
+    void Arrange();
+
+    // Runs OnBeforeShow before the form becomes visible.
+    void setVisible(bool visible) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void reject() override { done(mrCancel); }
+
+private:
+    // On a layout request (a caption changed) while shown: the layout rule again.
+    void Refit(QEvent* event);
+    QPointer<QWidget> firstField_;
+    bool arranging_ = false;
 };
 
 namespace forms {
@@ -72,6 +104,8 @@ QCheckBox* CheckBox(QWidget* parent, const AnsiString& caption, int left, int to
 // with it.
 QPushButton* Button(TForm* form, QWidget* parent, const AnsiString& caption, int left, int top, int width, int height,
                     int modalResult, TNotifyEvent onClick, const char* name);
+// A page control whose tabs are padded half as much as the style pads them, so that more of them
+// fit side by side.
 QTabWidget* PageControl(QWidget* parent, int left, int top, int width, int height);
 // A page of a page control holding a bevelled panel (4, 4; width x height) on which the page's
 // fields stand; the panel is returned.
@@ -85,6 +119,15 @@ QButtonGroup* RadioGroup(QWidget* parent, const AnsiString& caption, std::initia
 QRadioButton* RadioButton(QWidget* parent, const AnsiString& caption, int left, int top, int width, const char* name);
 QSpinBox* SpinEdit(QWidget* parent, int left, int top, int width, int minValue, int maxValue, const char* name);
 QPlainTextEdit* Memo(QWidget* parent, int left, int top, int width, int height, bool readOnly, const char* name);
+// A field that shows a value the user does not edit (a line edit, a spin box or a memo): read
+// only, on the window's colour instead of the edit colour, its spin arrows gone, and passed over
+// by Tab (a click still reaches it, to select and copy).
+void SetReadOnly(QWidget* field);
+// The layout rule of the forms (see above) on `root` and everything in it; TForm applies it when
+// it is shown.
+void FitCaptions(QWidget* root);
+// Tab through `root` top to bottom, left to right; the fields in Tab order.
+std::vector<QWidget*> OrderTabs(QWidget* root);
 // Only the characters the handler lets through reach the edit (typed or pasted); a handler may
 // also put another character in the typed one's place.
 void FilterKeys(QLineEdit* edit, TKeyPressEvent onKeyPress);
