@@ -30,9 +30,6 @@ namespace {
 struct ESettingFailed : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-
-// How far the base fields move down so that the meter's controls fit above them.
-constexpr int kPanelExtension = 48;
 }  // namespace
 
 TTestFluke::TTestFluke(const TFlukeClass& cls, TComponent* AOwner) : TTest(AOwner), class_(cls) {
@@ -423,7 +420,6 @@ QLabel* TTestFluke::LabelOf(QLineEdit* edit) const {
 bool TTestFluke::CreateForm(TForm* form) {
     using namespace forms;
     TTest::CreateForm(form);
-    ExtendComponentPanel(kPanelExtension);
     QWidget* p = ComponentPanel();
     const TFlukeClass& c = class_;
     const AnsiString suffix = c.ValueSuffix;
@@ -432,6 +428,7 @@ bool TTestFluke::CreateForm(TForm* form) {
     FEditMin = LabeledEdit(p, "Minimum" + suffix, c.MinEdit.Left, c.MinEdit.Top, c.MinEdit.Width, "Minimum");
     FEditMax = LabeledEdit(p, "Maximum" + suffix, c.MaxEdit.Left, c.MaxEdit.Top, c.MaxEdit.Width, "Maximum");
     FEditWynik = LabeledEdit(p, "Wynik" + suffix, c.WynikEdit.Left, c.WynikEdit.Top, c.WynikEdit.Width, "Wynik");
+    SetReadOnly(FEditWynik);  // the last reading, shown
     const auto comma = [this](TObject* s, char& k) { KeyPress(s, k); };
     FilterKeys(FEditMin, comma);
     FilterKeys(FEditMax, comma);

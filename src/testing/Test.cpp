@@ -15,7 +15,9 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
 
 #include "database/Common.h"
 #include "database/DBTestMeasurement.h"
@@ -731,6 +733,9 @@ bool TTest::CreateForm(TForm* form) {
     FEditForm = form;
     form->SetCaption("TestEdit");
     form->SetClient(392, 373, 481, 283);
+    // The step's own controls are all there once the form is shown: the dialog is fitted to
+    // them before it shows, and filled as it shows.
+    form->OnBeforeShow = [this](TObject*) { FitFormToPage(); };
     form->OnShow = [this](TObject* s) { FShow(s); };
     form->OnDblClick = [this](TObject* s) { FFormDblClick(s); };
 
@@ -747,6 +752,7 @@ bool TTest::CreateForm(TForm* form) {
     FPageControl = forms::PageControl(form, 4, 4, 381, 333);
     // Page 1: the step's own controls above, the base fields in a strip at the bottom.
     FComponentPanel = Page(FPageControl, "Dane komponentu", 365, 297, "ComponentPanel");
+    form->SetFirstField(FComponentPanel);
     const int strip = ComponentPanelFree + 20;
     FEditRSNumer = LabeledEdit(FComponentPanel, "Nr RS232", 8, strip, 60, "RSNumer");
     FEditPriorytet = LabeledEdit(FComponentPanel, "Priorytet", 76, strip, 60, "Priorytet");
@@ -769,7 +775,7 @@ bool TTest::CreateForm(TForm* form) {
     FEditIndicatorName = LabeledEdit(shown, "Opis przyrządu"_ansi, 8, 182, 345, "IndicatorName");
     FCheckSaveToOracle = CheckBox(shown, "Zapis do Oracle", 8, 208, 200, "SaveToOracle");
     FEditIdentification = LabeledEdit(shown, "Identyfikacja przyrządu"_ansi, 8, 246, 345, "Identification");
-    FEditIdentification->setReadOnly(true);
+    SetReadOnly(FEditIdentification);
 
     QFrame* rs = Page(FPageControl, "Dane RS232", 365, 297, "RS232Panel");
     static const char* const commandNames[] = {"Komenda1", "Komenda2", "Komenda3"};
@@ -783,11 +789,48 @@ bool TTest::CreateForm(TForm* form) {
     return true;
 }
 
+std::vector<QWidget*> TTest::BaseStrip() const {
+    std::vector<QWidget*> strip;
+    for (QLineEdit* e : {FEditRSNumer, FEditPriorytet, FEditWait}) {
+        strip.push_back(e);
+        if (QWidget* label = FComponentPanel->findChild<QLabel*>(e->objectName() + "Label", Qt::FindDirectChildrenOnly))
+            strip.push_back(label);
+    }
+    strip.push_back(FCheckNieDrukowac);
+    return strip;
+}
+
+void TTest::FitFormToPage() {
+    if (!FEditForm) return;
+    // The base fields go below the lowest of the step's own controls.
+    const std::vector<QWidget*> strip = BaseStrip();
+    int lowest = 0, stripTop = FComponentPanel->height();
+    for (QWidget* w : FComponentPanel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (std::find(strip.begin(), strip.end(), w) != strip.end())
+            stripTop = std::min(stripTop, w->y());
+        else
+            lowest = std::max(lowest, w->geometry().bottom() + 1);
+    }
+    ExtendComponentPanel(lowest + 8 - stripTop);
+    // Every tab in view: the page control (and the dialog with it) as wide as its tabs need.
+    const int tabs = FPageControl->tabBar()->sizeHint().width() + 4;
+    const int dw = tabs - FPageControl->width();
+    if (dw <= 0) return;
+    FPageControl->resize(FPageControl->width() + dw, FPageControl->height());
+    for (int i = 0; i < FPageControl->count(); ++i)
+        if (QWidget* panel = FPageControl->widget(i)->findChild<QFrame*>(QString(), Qt::FindDirectChildrenOnly))
+            panel->resize(panel->width() + dw, panel->height());
+    for (QWidget* w : {static_cast<QWidget*>(FOkButton), static_cast<QWidget*>(FCancelButton)}) w->move(w->x() + dw, w->y());
+    FEditForm->setFixedSize(FEditForm->width() + dw, FEditForm->height());
+}
+
 void TTest::ExtendComponentPanel(int dy) {
     if (!FEditForm || dy <= 0) return;
-    for (QWidget* w : FComponentPanel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        if (w->y() >= ComponentPanelFree) w->move(w->x(), w->y() + dy);
-    FComponentPanel->resize(FComponentPanel->width(), FComponentPanel->height() + dy);
+    for (QWidget* w : BaseStrip()) w->move(w->x(), w->y() + dy);
+    // Every page's panel keeps the first one's height.
+    for (int i = 0; i < FPageControl->count(); ++i)
+        if (QWidget* panel = FPageControl->widget(i)->findChild<QFrame*>(QString(), Qt::FindDirectChildrenOnly))
+            panel->resize(panel->width(), panel->height() + dy);
     FPageControl->resize(FPageControl->width(), FPageControl->height() + dy);
     for (QWidget* w : {static_cast<QWidget*>(FTypeLabel), static_cast<QWidget*>(FOkButton), static_cast<QWidget*>(FCancelButton)})
         w->move(w->x(), w->y() + dy);

@@ -25,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class QWidget;
 
 namespace lumora {
 
@@ -283,7 +284,9 @@ public:
     TForm* EditForm() const { return FEditForm; }
     QFrame* ComponentPanel() const { return FComponentPanel; }
     QTabWidget* PageControl() const { return FPageControl; }
-    // The top of the base fields' strip on ComponentPanel: own controls stay above it.
+    // Where the base fields' strip on ComponentPanel starts when nothing of the step's own
+    // reaches it. When the dialog is shown the strip goes below the step's lowest control, the
+    // dialog growing with it; pages 2..4 grow with page 1.
     static constexpr int ComponentPanelFree = 228;
 
 protected:
@@ -314,9 +317,6 @@ protected:
     // The verdict's mark (a check or a cross) at (x, y).
     void PaintMark(TCanvas* canvas, int x, int y);
 
-    // A step with more controls than fit above the base fields moves the base strip (and the
-    // dialog's bottom) down by dy pixels. Call after the base CreateForm.
-    void ExtendComponentPanel(int dy);
     // Called from FButton1: the dialog stays open (Ok found a field it cannot take).
     void RefuseAccept() { FAcceptRefused = true; }
 
@@ -346,6 +346,12 @@ protected:
     bool FSaveToOracle = true;
 
 private:
+    // Before the dialog shows: the base strip below the step's own controls, and the dialog as
+    // wide as its page tabs need.
+    void FitFormToPage();
+    std::vector<QWidget*> BaseStrip() const;
+    // Moves the base strip (and the dialog's bottom) down by dy pixels.
+    void ExtendComponentPanel(int dy);
     void WriteBaseKeys(TIniFileSA* ini, const AnsiString& section, bool asTemplate);
     void ReadBaseKeys(TIniFileSA* ini, const AnsiString& section);
     bool ChainHas(const TTest* step) const;

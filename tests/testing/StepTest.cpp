@@ -522,7 +522,9 @@ TEST(StepEditTest, OkStoresTheFieldsAndFillsPlaceholders) {
     t.SetWait(5);
     ScriptedPrompt().QueueModal([](QDialog& form) {
         EXPECT_EQ(form.windowTitle(), "TestEdit");
-        EXPECT_EQ(form.size(), QSize(392, 373));
+        // The coded size, wider only as far as the page tabs need.
+        EXPECT_EQ(form.height(), 373);
+        EXPECT_GE(form.width(), 392);
         EXPECT_EQ(Field<QLineEdit>(form, "Wait")->text(), "5");  // filled when shown
         EXPECT_EQ(Field<QLabel>(form, "TypeLabel")->text(), "Komponent podstawowy (none) 100");
         EXPECT_EQ(Field<QLabel>(form, "TypeLabel")->palette().color(QPalette::WindowText), QColor(Qt::red));
