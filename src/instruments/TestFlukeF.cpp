@@ -8,7 +8,7 @@ namespace {
 const TFlukeClass kClass{
     TTestFlukeF::Code, 1, "Hz", "F=", "FREQ", false, 5, 1500, "-Częstotliwościomierz", "-Komponent FlukeF",
     {"1000Hz", "10kHz", "100kHz", "1000kHz", "1MHz"}, {}, nullptr, 121, "",
-    {8, 184, 169}, {188, 184, 169}, {8, 224, 109}, 132, 152, 85, 40, 64, TFlukeClass::FixedFrequency,
+    {8, 184, 169}, {188, 184, 169}, {8, 224, 109}, 132, 150, 85, 40, 64, TFlukeClass::FixedFrequency,
     "-Pomiar częstotliwości z", "Częstotliwościomierz"};
 }  // namespace
 

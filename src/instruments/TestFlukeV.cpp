@@ -16,7 +16,7 @@ namespace {
 const TFlukeClass kVoltmeter{
     TTestFlukeV::Code, 1, "V", "U=", "V", true, 5, 0, "-Woltomierz", "-Komponent FlukeV",
     {"300mV", "3V", "30V", "300V", "1000V"}, {"100mV", "1V", "10V", "100V", "1000V"}, "750V", 121, " [V]",
-    {8, 184, 109}, {128, 184, 109}, {8, 224, 109}, 136, 150, 75, 36, 56, TFlukeClass::CouplingWithHandlers,
+    {8, 184, 109}, {128, 184, 109}, {8, 224, 109}, 135, 151, 75, 36, 56, TFlukeClass::CouplingWithHandlers,
     "-Pomiar napięcia z", "Woltomierz"};
 }  // namespace
 
@@ -36,7 +36,7 @@ void TTestFlukeV::ReadOwnKeys(TIniFileSA* ini, const AnsiString& s) {
 }
 
 void TTestFlukeV::CreateOwnControls() {
-    FCheckAmper = forms::CheckBox(ComponentPanel(), "Amperomierz", 136, 122, 97, "Amperomierz");
+    FCheckAmper = forms::CheckBox(ComponentPanel(), "Amperomierz", 136, 119, 97, "Amperomierz");
     QObject::connect(FCheckAmper, &QCheckBox::clicked, [this] { AClick(FCheckAmper); });
     FEditResistor = forms::LabeledEdit(ComponentPanel(), "Resistor", 248, 184, 109, "Resistor");
     forms::FilterKeys(FEditResistor, [this](TObject* s, char& k) { KeyPress(s, k); });

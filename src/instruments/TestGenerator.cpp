@@ -51,12 +51,12 @@ bool TTestGenerator::LoadTemplate(TIniFileSA* ini, const AnsiString& s) {
 
 bool TTestGenerator::CreateForm(TForm* form) {
     TTest::CreateForm(form);
+    // The four channels in two rows: four in one row leave each too little room for its digit.
     const std::vector<AnsiString> channels{"Generator1", "Generator2", "Generator3", "Generator4"};
-    const int lefts[] = {16, 104, 192, 280};
     for (std::size_t i = 0; i < channels.size(); ++i)
-        FChannels.push_back(forms::RadioButton(ComponentPanel(), channels[i], lefts[i], 12, 81,
+        FChannels.push_back(forms::RadioButton(ComponentPanel(), channels[i], i % 2 ? 192 : 16, i < 2 ? 8 : 28, 161,
                                                ("Numer" + std::to_string(i + 1)).c_str()));
-    FGroup = forms::GroupBox(ComponentPanel(), "", 8, 32, 349, 169, "LevelGroup");
+    FGroup = forms::GroupBox(ComponentPanel(), "", 8, 48, 349, 169, "LevelGroup");
     FEditor.Create(
         FGroup, 8, 180, "Amplituda", [this] { FWSClick(FEditor.Fixed); }, [this] { FPClick(FEditor.Ramp); },
         [this](TObject* s, char& k) { KeyPress(s, k); });

@@ -65,6 +65,7 @@ bool TTestPower::CreateForm(TForm* form) {
                                             : "Nieużywane"_ansi;
         FBoxes[i] = forms::CheckBox(ComponentPanel(), caption, 16, 12 + 24 * i, 181,
                                     ("Value" + std::to_string(i + 1)).c_str(), true);
+        FBoxes[i]->setToolTip("ticked: switched on; clear: switched off; grey: left as it is (nothing sent)");
     }
     return true;
 }

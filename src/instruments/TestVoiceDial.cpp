@@ -454,7 +454,7 @@ bool TTestVoiceDial::CreateForm(TForm* form) {
     FEditToDial = forms::LabeledEdit(ComponentPanel(), "Number to Dial", 188, 28, 161, "ToDial");
     FEditToCheck = forms::LabeledEdit(ComponentPanel(), "Number to Check", 188, 68, 161, "ToCheck");
     FEditDialed = forms::LabeledEdit(ComponentPanel(), "Dialed Number", 188, 108, 161, "Dialed");
-    FEditDialed->setReadOnly(true);
+    forms::SetReadOnly(FEditDialed);
     for (QLineEdit* e : {FEditToDial, FEditToCheck})
         forms::FilterKeys(e, [this](TObject* s, char& k) { KeyPress(s, k); });
     return true;

@@ -67,11 +67,11 @@ int TTestBox::Setting() {
         QWidget* g = GroupBox(&form, captions[i], 4, 8 + 52 * i, 193, 45, groupNames[i]);
         c.fontName[i] = new QLineEdit(g);
         c.fontName[i]->setGeometry(8, 16, 121, 21);
-        c.fontName[i]->setReadOnly(true);
+        SetReadOnly(c.fontName[i]);
         c.fontName[i]->setObjectName(QString(groupNames[i]) + "Name");
         c.fontSize[i] = new QLineEdit(g);
         c.fontSize[i]->setGeometry(133, 16, 29, 21);
-        c.fontSize[i]->setReadOnly(true);
+        SetReadOnly(c.fontSize[i]);
         c.fontSize[i]->setObjectName(QString(groupNames[i]) + "Size");
         Button(&form, g, "...", 166, 16, 21, 21, mrNone, handlers[i], (QString(groupNames[i]) + "Button").toUtf8().constData());
         c.ShowFont(i);
@@ -82,6 +82,7 @@ int TTestBox::Setting() {
     c.projectName->setGeometry(8, 16, 381, 21);
     c.projectName->setObjectName("ProjectName");
     SetText(c.projectName, FProjectName);
+    form.SetFirstField(c.projectName);
 
     QWidget* options = GroupBox(&form, "Options:", 204, 60, 397, 109, "OptionsGroup");
     const bool values[10] = {FStopOnError, FPromptSPR, FAutoSaveResults, FAutoPrintResults, false,
@@ -92,23 +93,24 @@ int TTestBox::Setting() {
         c.options[i]->setChecked(values[i]);
     }
 
-    c.templateNr = LabeledEdit(&form, "Oracle Template Nr", 204, 188, 95, "OracleTemplateNr");
+    // The record's fields in two rows beside the buttons, the description between them.
+    c.templateNr = LabeledEdit(&form, "Oracle Template Nr", 204, 188, 130, "OracleTemplateNr");
     c.templateNr->setMaxLength(10);
     SetText(c.templateNr, IntToStr(FOracleTemplateNr));
     FilterKeys(c.templateNr, [this](TObject* s, char& k) { FKeyPress(s, k); });
-    c.nrDok = LabeledEdit(&form, "Oracle Dokumentacja", 305, 188, 130, "OracleNrDok");
+    c.nrDok = LabeledEdit(&form, "Oracle Dokumentacja", 340, 188, 261, "OracleNrDok");
     c.nrDok->setMaxLength(20);
     SetText(c.nrDok, FOracleNrDok);
-    c.wersja = LabeledEdit(&form, "Oracle Wersja", 441, 188, 77, "OracleWersja");
-    c.wersja->setMaxLength(10);
-    SetText(c.wersja, FOracleWersja);
-    c.pcb = LabeledEdit(&form, "Oracle PCB", 524, 188, 77, "OraclePCBName");
-    c.pcb->setMaxLength(10);
-    SetText(c.pcb, FOraclePCBName);
     c.description = LabeledEdit(&form, "Oracle Description", 4, 227, 597, "OracleDescription");
     c.description->setMaxLength(500);
     SetText(c.description, FOracleDescription);
-    c.deviceName = LabeledEdit(&form, "Oracle Device Name", 204, 270, 397, "OracleDeviceName");
+    c.wersja = LabeledEdit(&form, "Oracle Wersja", 204, 270, 95, "OracleWersja");
+    c.wersja->setMaxLength(10);
+    SetText(c.wersja, FOracleWersja);
+    c.pcb = LabeledEdit(&form, "Oracle PCB", 305, 270, 95, "OraclePCBName");
+    c.pcb->setMaxLength(10);
+    SetText(c.pcb, FOraclePCBName);
+    c.deviceName = LabeledEdit(&form, "Oracle Device Name", 406, 270, 195, "OracleDeviceName");
     c.deviceName->setMaxLength(255);
     SetText(c.deviceName, FOracleDeviceName);
 

@@ -48,6 +48,7 @@ bool TTestBus::LoadTemplate(TIniFileSA* ini, const AnsiString& s) {
 bool TTestBus::CreateForm(TForm* form) {
     TTest::CreateForm(form);
     FCheckValue = forms::CheckBox(ComponentPanel(), "Bus = 0", 16, 12, 181, "Wartosc", true);
+    FCheckValue->setToolTip("clear: the bus driven to 0 (#B0); ticked: to 1 (#B1); grey: let go, Z (#BZ)");
     QObject::connect(FCheckValue, &QCheckBox::clicked, FCheckValue, [this] { FValueClick(FCheckValue); });
     return true;
 }

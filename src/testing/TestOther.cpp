@@ -170,6 +170,8 @@ bool TTestOther::CreateForm(TForm* form) {
     FCheckTemperatura = forms::CheckBox(panel, "Temperatura", 16, 36, 100, "Temperatura");
     FCheckWersja = forms::CheckBox(panel, "Wersja", 16, 60, 100, "Wersja");
     FCheckLock = forms::CheckBox(panel, "Blokada", 16, 84, 100, "Lock", true);
+    FCheckLock->setToolTip("ticked: the tester is locked at the end (#L1); clear: it is unlocked first "
+                           "(#UNLOCK_TESTER); grey: left as it is");
     FGroupTemperatura = forms::GroupBox(panel, "Temperatura:", 128, 8, 229, 72, "TemperaturaGroup");
     FMemoTemperatura = forms::Memo(FGroupTemperatura, 8, 16, 213, 48, true, "ValueTemperatura");
     FGroupWersja = forms::GroupBox(panel, "Tester ID:", 128, 88, 229, 112, "WersjaGroup");
