@@ -29,7 +29,6 @@ struct TAudioCheck {
     const char* Caption;
     int Top;
     const char* Name;
-    bool TTestQBus::*Field;
 };
 }  // namespace
 
@@ -279,101 +278,123 @@ bool TTestQBus::LoadTemplate(TIniFileSA* ini, const AnsiString& s) {
 // ---- the editor ----------------------------------------------------------------------------
 
 bool TTestQBus::CreateForm(TForm* form) {
+    using namespace forms;
     TTest::CreateForm(form);
-    FModeGroup = forms::GroupBox(ComponentPanel(), "Mode:", 8, 8, 113, 181, "ModeGroup");
-    const std::vector<QRadioButton*> modes =
-        RadioColumn(FModeGroup, {kModeCaptions[0], kModeCaptions[1], kModeCaptions[2], kModeCaptions[3],
-                                 kModeCaptions[4], kModeCaptions[5]},
-                    8, 16, 16, 81, "Mode");
+    QWidget* p = ComponentPanel();
+    // The modes in two columns above "Setting:", which takes the page's width.
+    FModeGroup = GroupBox(p, "Mode:", 8, 8, 349, 77, "ModeGroup");
     using Handler = void (TTestQBus::*)(TObject*);
     static constexpr Handler handlers[] = {&TTestQBus::_FFAS,  &TTestQBus::_FFB,  &TTestQBus::_FFC,
                                            &TTestQBus::_FFBID, &TTestQBus::_FFSV, &TTestQBus::_FFDV};
     for (int i = 0; i < 6; ++i) {
-        FModes[i] = modes[static_cast<std::size_t>(i)];
+        FModes[i] = RadioButton(FModeGroup, kModeCaptions[i], i % 2 ? 176 : 8, 16 + 20 * (i / 2), 161,
+                                ("Mode" + std::to_string(i)).c_str());
         QObject::connect(FModes[i], &QRadioButton::toggled, FModeGroup, [this, i](bool on) {
             if (on) (this->*handlers[i])(this);
         });
     }
-    FSettingGroup = forms::GroupBox(ComponentPanel(), "Setting:", 128, 8, 229, 181, "SettingGroup");
+    FSettingGroup = GroupBox(p, "Setting:", 8, 92, 349, 181, "SettingGroup");
+    static const char* const setNames[] = {"AudioSettingSet", "BeepSet",        "ConnectedSettingSet",
+                                           "BoxIDSettingSet", "SoftVersionSet", "DrvVersionSet"};
+    for (int i = 0; i < 6; ++i) {
+        FSets[i] = new QWidget(FSettingGroup);
+        FSets[i]->setGeometry(0, 0, FSettingGroup->width() - 4, FSettingGroup->height());
+        FSets[i]->setObjectName(setNames[i]);
+        FSets[i]->hide();
+    }
+
+    QWidget* g = FSets[AudioSetting - 1];
+    static const TAudioCheck checks[] = {
+        {"RadioMute On", 16, "RadioMuteOn"},
+        {"Speaker On", 32, "SpeakerOn"},
+        {"Microphone On", 48, "MicrophoneOn"},
+        {"Echo Canceler On", 112, "EchoCancelerOn"},
+        {"Noise Reduction On", 128, "NoiseReductionOn"},
+        {"Surronding Noise Volume Control On", 144, "SurroundingNoiseVolumeControlOn"},
+        {"AntiBrumm Comb Filter On", 160, "AntiBrummFilterOn"},
+    };
+    for (int i = 0; i < 7; ++i) FChecks[i] = CheckBox(g, checks[i].Caption, 8, checks[i].Top, 197, checks[i].Name);
+    Label(g, "Speaker Level", 8, 68, 90, 13);
+    Label(g, "Microphone Level", 8, 92, 90, 13);
+    FSpinSpeaker = SpinEdit(g, 150, 64, 49, -99, 99, "SpeakerLevel");
+    FSpinMicrophone = SpinEdit(g, 150, 88, 49, -99, 99, "MicrophoneLevel");
+
+    g = FSets[BeepCommand - 1];
+    Label(g, "Beep Value", 8, 20, 90, 13);
+    FSpinBeep = SpinEdit(g, 150, 16, 49, 0, 255, "Beep");
+
+    g = FSets[Connected - 1];
+    FCheckConnected = CheckBox(g, "Connected", 8, 16, 197, "ConnectedSet");
+    FCheckConnectedValue = CheckBox(g, "Connected?", 8, 32, 197, "ConnectedValue");
+    FCheckConnectedValue->setEnabled(false);
+    Label(g, "Cradle ID", 8, 68, 90, 13);
+    FSpinCradle = SpinEdit(g, 150, 64, 49, 0, 255, "CradleID");
+
+    // Box ID and driver version: the value expected and, read only, the value read.
+    const struct {
+        int Command;
+        const char* Caption;
+        const char* ValueCaption;
+        const char* SetName;
+        const char* ValueName;
+        QSpinBox** Set;
+        QSpinBox** Value;
+    } numbers[] = {
+        {BoxID, "Box ID", "Box ID Value", "BoxIDSet", "BoxIDValue", &FSpinBoxID, &FSpinBoxIDValue},
+        {DrvVersion, "Drv Version", "Drv Version Value", "DrvVerSet", "DrvVerValue", &FSpinDrvVer, &FSpinDrvVerValue},
+    };
+    for (const auto& n : numbers) {
+        g = FSets[n.Command - 1];
+        Label(g, n.Caption, 8, 20, 90, 13);
+        Label(g, n.ValueCaption, 8, 44, 90, 13);
+        *n.Set = SpinEdit(g, 150, 16, 49, 0, 255, n.SetName);
+        *n.Value = SpinEdit(g, 150, 40, 49, 0, 255, n.ValueName);
+        SetReadOnly(*n.Value);
+    }
+
+    g = FSets[SoftVersion - 1];
+    Label(g, "Soft Version", 8, 16, 120, 13);
+    Label(g, "Soft Version Value", 8, 96, 120, 13);
+    FMemoSet = Memo(g, 8, 32, 333, 61, false, "SoftVerSet");
+    FMemoValue = Memo(g, 8, 112, 333, 61, true, "SoftVerValue");
     FShownSet = 0;
     return true;
 }
 
-void TTestQBus::ReleaseSet() {
-    for (QCheckBox*& c : FChecks) Release(c);
-    Release(FCheckConnected, FCheckConnectedValue, FSpinSet, FSpinSet2, FSpinValue, FMemoSet, FMemoValue, FLabel1,
-            FLabel2);
-    FShownSet = 0;
-}
-
 void TTestQBus::ShowSet(int command) {
-    if (!FSettingGroup) return;
-    ReleaseSet();
-    QGroupBox* g = FSettingGroup;
-    using namespace forms;
-    // Every set shows the step's own values, so that switching modes loses nothing.
+    if (!FSettingGroup || command < AudioSetting || command > DrvVersion) return;
+    // The set shows the step's own values, so that switching modes loses nothing of the step.
     switch (command) {
         case AudioSetting: {
-            static const TAudioCheck checks[] = {
-                {"RadioMute On", 16, "RadioMuteOn", &TTestQBus::FRadioMuteOn},
-                {"Speaker On", 32, "SpeakerOn", &TTestQBus::FSpeakerOn},
-                {"Microphone On", 48, "MicrophoneOn", &TTestQBus::FMicrophoneOn},
-                {"Echo Canceler On", 112, "EchoCancelerOn", &TTestQBus::FEchoCancelerOn},
-                {"Noise Reduction On", 128, "NoiseReductionOn", &TTestQBus::FNoiseReductionOn},
-                {"Surronding Noise Volume Control On", 144, "SurroundingNoiseVolumeControlOn",
-                 &TTestQBus::FSurroundingNoiseVolumeControlOn},
-                {"AntiBrumm Comb Filter On", 160, "AntiBrummFilterOn", &TTestQBus::FAntiBrummFilterOn},
-            };
-            for (int i = 0; i < 7; ++i) {
-                FChecks[i] = CheckBox(g, checks[i].Caption, 8, checks[i].Top, 197, checks[i].Name);
-                FChecks[i]->setChecked(this->*checks[i].Field);
-            }
-            FLabel1 = Label(g, "Speaker Level", 8, 68, 90, 13);
-            FLabel2 = Label(g, "Microphone Level", 8, 92, 90, 13);
-            FSpinSet = SpinEdit(g, 100, 64, 49, -99, 99, "SpeakerLevel");
-            FSpinSet2 = SpinEdit(g, 100, 88, 49, -99, 99, "MicrophoneLevel");
-            FSpinSet->setValue(FSpeakerLevel);
-            FSpinSet2->setValue(FMicrophoneLevel);
+            bool* fields[] = {&FRadioMuteOn,   &FSpeakerOn,        &FMicrophoneOn,      &FEchoCancelerOn,
+                              &FNoiseReductionOn, &FSurroundingNoiseVolumeControlOn, &FAntiBrummFilterOn};
+            for (int i = 0; i < 7; ++i) FChecks[i]->setChecked(*fields[i]);
+            FSpinSpeaker->setValue(FSpeakerLevel);
+            FSpinMicrophone->setValue(FMicrophoneLevel);
             break;
         }
         case BeepCommand:
-            FLabel1 = Label(g, "Beep Value", 8, 20, 90, 13);
-            FSpinSet = SpinEdit(g, 100, 16, 49, 0, 255, "Beep");
-            FSpinSet->setValue(FBeep);
+            FSpinBeep->setValue(FBeep);
             break;
         case Connected:
-            FCheckConnected = CheckBox(g, "Connected", 8, 16, 197, "ConnectedSet");
             FCheckConnected->setChecked(FConnectedSet);
-            FCheckConnectedValue = CheckBox(g, "Connected?", 8, 32, 197, "ConnectedValue");
             FCheckConnectedValue->setChecked(FConnectedValue);
-            FCheckConnectedValue->setEnabled(false);
-            FLabel1 = Label(g, "Cradle ID", 8, 68, 90, 13);
-            FSpinSet = SpinEdit(g, 100, 64, 49, 0, 255, "CradleID");
-            FSpinSet->setValue(FCradleID);
+            FSpinCradle->setValue(FCradleID);
             break;
         case BoxID:
-        case DrvVersion: {
-            const bool box = command == BoxID;
-            FLabel1 = Label(g, box ? "Box ID" : "Drv Version", 8, 20, 90, 13);
-            FLabel2 = Label(g, box ? "Box ID Value" : "Drv Version Value", 8, 44, 90, 13);
-            FSpinSet = SpinEdit(g, 100, 16, 49, 0, 255, box ? "BoxIDSet" : "DrvVerSet");
-            FSpinValue = SpinEdit(g, 100, 40, 49, 0, 255, box ? "BoxIDValue" : "DrvVerValue");
-            FSpinSet->setValue(box ? FBoxIDSet : FDrvVerSet);
-            FSpinValue->setValue(box ? FBoxIDValue : FDrvVerValue);
-            FSpinValue->setReadOnly(true);
+            FSpinBoxID->setValue(FBoxIDSet);
+            FSpinBoxIDValue->setValue(FBoxIDValue);
             break;
-        }
         case SoftVersion:
-            FLabel1 = Label(g, "Soft Version", 8, 16, 120, 13);
-            FLabel2 = Label(g, "Soft Version Value", 8, 96, 120, 13);
-            FMemoSet = Memo(g, 8, 32, 213, 61, false, "SoftVerSet");
-            FMemoValue = Memo(g, 8, 112, 213, 61, true, "SoftVerValue");
             FMemoSet->setPlainText(FSoftVerSet.ToQString());
             FMemoValue->setPlainText(FSoftVerValue.ToQString());
             break;
-        default:
-            return;
+        case DrvVersion:
+            FSpinDrvVer->setValue(FDrvVerSet);
+            FSpinDrvVerValue->setValue(FDrvVerValue);
+            break;
     }
+    for (int i = 0; i < 6; ++i) FSets[i]->setVisible(i == command - 1);
     FShownSet = command;
 }
 
@@ -385,9 +406,16 @@ void TTestQBus::_FFSV(TObject*) { ShowSet(SoftVersion); }
 void TTestQBus::_FFDV(TObject*) { ShowSet(DrvVersion); }
 
 bool TTestQBus::DestroyForm(TForm* form) {
-    ReleaseSet();
-    for (QRadioButton*& b : FModes) Release(b);
+    // The groups take their buttons, sets and fields with them.
     Release(FModeGroup, FSettingGroup);
+    for (QRadioButton*& b : FModes) b = nullptr;
+    for (QWidget*& w : FSets) w = nullptr;
+    for (QCheckBox*& c : FChecks) c = nullptr;
+    FSpinSpeaker = FSpinMicrophone = FSpinBeep = FSpinCradle = nullptr;
+    FSpinBoxID = FSpinBoxIDValue = FSpinDrvVer = FSpinDrvVerValue = nullptr;
+    FCheckConnected = FCheckConnectedValue = nullptr;
+    FMemoSet = FMemoValue = nullptr;
+    FShownSet = 0;
     return TTest::DestroyForm(form);
 }
 
@@ -397,7 +425,7 @@ void TTestQBus::FShow(TObject* Sender) {
     if (FModes[FCommand - 1]->isChecked())
         ShowSet(FCommand);  // already selected: only refilled
     else
-        FModes[FCommand - 1]->setChecked(true);  // brings up its controls
+        FModes[FCommand - 1]->setChecked(true);  // brings up its set
 }
 
 void TTestQBus::FButton1(TObject* Sender) {
@@ -415,19 +443,19 @@ void TTestQBus::FButton1(TObject* Sender) {
             bool* fields[] = {&FRadioMuteOn,     &FSpeakerOn,  &FMicrophoneOn, &FEchoCancelerOn, &FNoiseReductionOn,
                               &FSurroundingNoiseVolumeControlOn, &FAntiBrummFilterOn};
             for (int i = 0; i < 7; ++i) *fields[i] = FChecks[i]->isChecked();
-            SetSpeakerLevel(FSpinSet->value());
-            SetMicrophoneLevel(FSpinSet2->value());
+            SetSpeakerLevel(FSpinSpeaker->value());
+            SetMicrophoneLevel(FSpinMicrophone->value());
             break;
         }
         case BeepCommand:
-            SetBeep(FSpinSet->value());
+            SetBeep(FSpinBeep->value());
             break;
         case Connected:
             FConnectedSet = FCheckConnected->isChecked();
-            SetCradleID(FSpinSet->value());
+            SetCradleID(FSpinCradle->value());
             break;
         case BoxID:
-            SetBoxIDSet(FSpinSet->value());
+            SetBoxIDSet(FSpinBoxID->value());
             break;
         case SoftVersion: {
             // A line end typed after the version would make it unmatchable: it is not kept.
@@ -437,7 +465,7 @@ void TTestQBus::FButton1(TObject* Sender) {
             break;
         }
         case DrvVersion:
-            SetDrvVerSet(FSpinSet->value());
+            SetDrvVerSet(FSpinDrvVer->value());
             break;
     }
 }

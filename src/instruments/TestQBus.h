@@ -8,7 +8,6 @@
 
 class QCheckBox;
 class QGroupBox;
-class QLabel;
 class QPlainTextEdit;
 class QRadioButton;
 class QSpinBox;
@@ -106,8 +105,8 @@ public:
     bool CreateForm(TForm* form) override;
     bool DestroyForm(TForm* form) override;
 
-    // The editor's mode buttons: each puts its command's controls into "Setting:", filled from the
-    // step.
+    // The editor's mode buttons: each shows its command's set of controls in "Setting:", filled
+    // from the step.
     void _FFAS(TObject* Sender);
     void _FFB(TObject* Sender);
     void _FFC(TObject* Sender);
@@ -127,8 +126,8 @@ private:
     void NoDeviceAnswer(TLineCom* port, const AnsiString& line, const AnsiString& expected, const AnsiString& reply);
     bool WriteKeys(TIniFileSA* ini, const AnsiString& section, bool asTemplate);
     bool ReadKeys(TIniFileSA* ini, const AnsiString& section, bool asTemplate);
-    void ShowSet(int command);  // replaces the controls in "Setting:"
-    void ReleaseSet();
+    // Shows the command's set in "Setting:" (the others hidden), filled from the step.
+    void ShowSet(int command);
 
     int FCommand = 1;
     bool FRadioMuteOn = false, FSpeakerOn = false, FMicrophoneOn = false;
@@ -141,15 +140,17 @@ private:
     int FDrvVerSet = 0, FDrvVerValue = 0;
     AnsiString FSoftVerSet, FSoftVerValue;
 
-    // The editor.
+    // The editor: the mode buttons, and in "Setting:" one set of controls per command, made
+    // with the dialog; only the selected command's set is shown.
     QGroupBox *FModeGroup = nullptr, *FSettingGroup = nullptr;
     QRadioButton* FModes[6] = {};
-    int FShownSet = 0;  // the command whose controls stand in "Setting:" (0: none)
+    QWidget* FSets[6] = {};
+    int FShownSet = 0;  // the command whose set is shown (0: none)
     QCheckBox* FChecks[7] = {};  // radio mute, speaker, microphone, echo, noise, surrounding, anti-brumm
+    QSpinBox *FSpinSpeaker = nullptr, *FSpinMicrophone = nullptr, *FSpinBeep = nullptr, *FSpinCradle = nullptr;
     QCheckBox *FCheckConnected = nullptr, *FCheckConnectedValue = nullptr;
-    QSpinBox *FSpinSet = nullptr, *FSpinSet2 = nullptr, *FSpinValue = nullptr;
+    QSpinBox *FSpinBoxID = nullptr, *FSpinBoxIDValue = nullptr, *FSpinDrvVer = nullptr, *FSpinDrvVerValue = nullptr;
     QPlainTextEdit *FMemoSet = nullptr, *FMemoValue = nullptr;
-    QLabel *FLabel1 = nullptr, *FLabel2 = nullptr;
 };
 
 namespace TestQBus {

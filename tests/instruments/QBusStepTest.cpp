@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <functional>
+#include <vector>
 
 #include "StepFixture.h"
 #include "TestSupport.h"
@@ -397,8 +399,8 @@ TEST(QBusEditorTest, EachModeShowsItsSettingsFromTheStep) {
         for (const auto& k : sets) {
             Find<QRadioButton>(form, ("Mode" + std::to_string(k.mode)).c_str())->click();
             EXPECT_EQ(Find<QSpinBox>(form, k.control)->value(), k.value) << k.control;
-            // The other modes' controls are gone.
-            EXPECT_EQ(form.findChild<QSpinBox*>("SpeakerLevel"), nullptr);
+            // The other modes' controls are put away.
+            EXPECT_FALSE(Find<QSpinBox>(form, "SpeakerLevel")->isVisible());
         }
         Find<QRadioButton>(form, "Mode4")->click();
         EXPECT_EQ(Find<QPlainTextEdit>(form, "SoftVerSet")->toPlainText(), "QB-1.07");
@@ -414,6 +416,97 @@ TEST(QBusEditorTest, EachModeShowsItsSettingsFromTheStep) {
     EXPECT_EQ(step.MicrophoneLevel(), 33);
     EXPECT_TRUE(step.NoiseReductionOn());
     EXPECT_EQ(step.Beep(), 9);
+}
+
+// Each mode shows all of its controls in "Setting:" and none of the others', on opening and
+// after every mode click.
+TEST(QBusEditorTest, EachModeShowsAllItsControlsAndNoOthers) {
+    const std::vector<std::vector<const char*>> sets = {
+        {"RadioMuteOn", "SpeakerOn", "MicrophoneOn", "EchoCancelerOn", "NoiseReductionOn",
+         "SurroundingNoiseVolumeControlOn", "AntiBrummFilterOn", "SpeakerLevel", "MicrophoneLevel"},
+        {"Beep"},
+        {"ConnectedSet", "ConnectedValue", "CradleID"},
+        {"BoxIDSet", "BoxIDValue"},
+        {"SoftVerSet", "SoftVerValue"},
+        {"DrvVerSet", "DrvVerValue"},
+    };
+    auto expectShown = [&](QDialog& form, std::size_t mode) {
+        for (std::size_t m = 0; m < sets.size(); ++m)
+            for (const char* name : sets[m]) {
+                if (QWidget* w = Find<QWidget>(form, name)) {
+                    EXPECT_EQ(w->isVisible(), m == mode) << "mode " << mode << ": " << name;
+                }
+            }
+    };
+    for (int opened = 1; opened <= 6; ++opened) {
+        SCOPED_TRACE(opened);
+        TTestQBus step;
+        step.SetCommand(opened);
+        ScriptedPrompt().QueueModal([&](QDialog& form) {
+            expectShown(form, static_cast<std::size_t>(opened - 1));
+            for (std::size_t mode : {5u, 0u, 3u, 1u, 4u, 2u}) {
+                Find<QRadioButton>(form, ("Mode" + std::to_string(mode)).c_str())->click();
+                expectShown(form, mode);
+            }
+        });
+        step.DisplayEdit();
+    }
+}
+
+// What is typed in a mode's set is stored with Ok, saved with the project and loaded back.
+TEST(QBusEditorTest, TypedSettingsAreSavedAndLoaded) {
+    const struct {
+        int mode;
+        std::function<void(QDialog&)> type;
+        std::function<void(const TTestQBus&)> expect;
+    } cases[] = {
+        {0,
+         [](QDialog& f) {
+             Find<QCheckBox>(f, "MicrophoneOn")->setChecked(true);
+             Find<QCheckBox>(f, "AntiBrummFilterOn")->setChecked(true);
+             Find<QSpinBox>(f, "SpeakerLevel")->setValue(-42);
+             Find<QSpinBox>(f, "MicrophoneLevel")->setValue(17);
+         },
+         [](const TTestQBus& s) {
+             EXPECT_TRUE(s.MicrophoneOn());
+             EXPECT_TRUE(s.AntiBrummFilterOn());
+             EXPECT_FALSE(s.SpeakerOn());
+             EXPECT_EQ(s.SpeakerLevel(), -42);
+             EXPECT_EQ(s.MicrophoneLevel(), 17);
+         }},
+        {1, [](QDialog& f) { Find<QSpinBox>(f, "Beep")->setValue(200); },
+         [](const TTestQBus& s) { EXPECT_EQ(s.Beep(), 200); }},
+        {2,
+         [](QDialog& f) {
+             Find<QCheckBox>(f, "ConnectedSet")->setChecked(false);
+             Find<QSpinBox>(f, "CradleID")->setValue(77);
+         },
+         [](const TTestQBus& s) {
+             EXPECT_FALSE(s.ConnectedSet());
+             EXPECT_EQ(s.CradleID(), 77);
+         }},
+        {3, [](QDialog& f) { Find<QSpinBox>(f, "BoxIDSet")->setValue(130); },
+         [](const TTestQBus& s) { EXPECT_EQ(s.BoxIDSet(), 130); }},
+        {4, [](QDialog& f) { Find<QPlainTextEdit>(f, "SoftVerSet")->setPlainText("QB-2.04"); },
+         [](const TTestQBus& s) { EXPECT_EQ(s.SoftVerSet(), "QB-2.04"); }},
+        {5, [](QDialog& f) { Find<QSpinBox>(f, "DrvVerSet")->setValue(9); },
+         [](const TTestQBus& s) { EXPECT_EQ(s.DrvVerSet(), 9); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        TTestQBus step;
+        ConfirmEditor(step, [&](QDialog& form) {
+            Find<QRadioButton>(form, ("Mode" + std::to_string(c.mode)).c_str())->click();
+            c.type(form);
+        });
+        EXPECT_EQ(step.Command(), c.mode + 1);
+        TIniFileSA ini("");
+        ASSERT_TRUE(step.Save(&ini, "Measurement1"));
+        TTestQBus loaded;
+        ASSERT_TRUE(loaded.Load(&ini, "Measurement1"));
+        EXPECT_EQ(loaded.Command(), c.mode + 1);
+        c.expect(loaded);
+    }
 }
 
 TEST(QBusEditorTest, OkStoresOnlyTheSelectedModeAndItsTitle) {
