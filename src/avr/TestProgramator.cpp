@@ -143,7 +143,7 @@ void TTestProgramator::CodeOutcome(const AnsiString& phase) {
 std::vector<AnsiString> TTestProgramator::MissingFiles() {
     if (FNazwaProjektu.IsEmpty()) return {"the step names no programmer project (NazwaProjektu)"};
     // Where a run looks for it: beside the test project.
-    const AnsiString path = CurrentProjektPath() + ExtractFileName(FNazwaProjektu);
+    const AnsiString path = ProjectPath();
     FAvr->GetLastError(true);
     const int code = FAvr->ReadProject(path);
     if (code == 0) return {};
@@ -214,7 +214,7 @@ bool TTestProgramator::Read(TLineCom* port) {
         SendCommandLines(port, false);
 
         FAvr->GetLastError(true);
-        FNazwaProjektu = CurrentProjektPath() + ExtractFileName(FNazwaProjektu);
+        FNazwaProjektu = ProjectPath();
         FAvr->ReadProject(FNazwaProjektu);
         FKodBledu = FAvr->GetLastError(true);
         if (FKodBledu != 0) {
@@ -405,9 +405,11 @@ bool TTestProgramator::DestroyForm(TForm* form) {
 void TTestProgramator::FShow(TObject* Sender) {
     TTest::FShow(Sender);
     if (!FEditName) return;
-    if (!FNazwaProjektu.IsEmpty()) FAvr->ReadProject(FNazwaProjektu);
+    // The project the run would program, whatever the program's working folder.
+    const AnsiString path = FNazwaProjektu.IsEmpty() ? AnsiString() : ProjectPath();
+    if (!path.IsEmpty()) FAvr->ReadProject(path);
     forms::SetText(FEditName, FAvr->CurrentName());
-    forms::SetText(FEditProject, FNazwaProjektu);
+    forms::SetText(FEditProject, path);
     forms::SetText(FEditFlash, FAvr->FlashFile());
     forms::SetText(FEditEeprom, FAvr->EepromFile());
     const int i = FComboType->findText(FAvr->Processor().ToQString());

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "platform/Files.h"
 #include "testing/Test.h"
 
 class QCheckBox;
@@ -33,6 +34,9 @@ public:
 
     AnsiString NazwaProjektu() const { return FNazwaProjektu; }  // the project file; its name counts
     void SetNazwaProjektu(const AnsiString& v) { FNazwaProjektu = v; }
+    // Where the project is read, by a run and by the edit page alike: its file name in the test
+    // project's folder.
+    AnsiString ProjectPath() const { return CurrentProjektPath() + ExtractFileName(FNazwaProjektu); }
     bool ZawszeProgramuj() const { return FZawszeProgramuj; }  // false: ask the tester first ("#Q?")
     void SetZawszeProgramuj(bool v) { FZawszeProgramuj = v; }
     int KodBledu() const { return FKodBledu; }  // the programmer's code of the last run; 0: success

@@ -306,6 +306,26 @@ TEST_F(ProgramatorTest, TheEditPageShowsTheProjectAndKeepsAGoodOneFromABadEdit) 
     EXPECT_EQ(step.IndicatorName(), "Tester");
 }
 
+// The edit page reads the project where a run does, beside the test project, whatever the
+// program's working folder and whatever folder the stored name carries.
+TEST_F(ProgramatorTest, TheEditPageReadsTheProjectBesideTheTestProject) {
+    TTempCwd elsewhere;
+    for (const char* stored : {"job.avr", "C:\\old\\job.avr", "/gone/job.avr"}) {
+        SCOPED_TRACE(stored);
+        step.SetNazwaProjektu(stored);
+        bool shown = false;
+        ScriptedPrompt().QueueModal([&](QDialog& form) {
+            shown = true;
+            EXPECT_EQ(Find<QLineEdit>(form, "ProjectFile")->text(), projects.filePath("job.avr"));
+            EXPECT_EQ(Find<QLineEdit>(form, "FlashFile")->text().toStdString(), "job.hex");
+            EXPECT_EQ(Find<QComboBox>(form, "Processor")->currentText(), "ATMEGA8");
+        });
+        step.DisplayEdit();
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(step.ProjectPath(), AnsiString(projects.filePath("job.avr").toStdString()));
+    }
+}
+
 TEST_F(ProgramatorTest, GenerujProjectBuildsAProjectThatTheStepPrograms) {
     const QString made = projects.filePath("made.avr");
     // The options window shows these; confirmed, they go into the project.
