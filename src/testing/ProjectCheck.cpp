@@ -130,7 +130,7 @@ public:
         : ini_(ini), file_(file), asTemplate_(asTemplate), out_(out) {}
 
     void Run() {
-        CheckText();
+        if (!CheckText()) return;
         const int n = CheckSections();
         CheckGeneral();
         for (int i = 1; i <= n; ++i)
@@ -145,13 +145,16 @@ private:
     static AnsiString Q(const AnsiString& s) { return TTest::Quoted(s); }
     static AnsiString N(long long v) { return IntToStr(v); }
 
-    void CheckText() {
+    // False for bytes that are not text: nothing more can be said of them.
+    bool CheckText() {
         const TIniFileSA::TTextReport& r = ini_.TextReport();
         if (r.BadLine) Add("encoding", "", "", "line " + N(r.BadLine) + ": " + r.BadText);
+        if (r.Encoding == TIniFileSA::TEncoding::Neither) return false;
         if (r.CrLfLines > 0 && r.OtherLines > 0)
             Add("line-ends", "", "",
                 "line " + N(r.FirstOtherLine) + " ends in LF or CR alone (" + N(r.OtherLines) +
                     " lines do) while the others end in CR LF, as a station writes them");
+        return true;
     }
 
     // The sections; the number of steps to check.
@@ -377,12 +380,6 @@ TProjectFindings TTestBox::CheckText(std::string_view bytes, const AnsiString& n
     TProjectFindings out;
     TIniFileSA ini("", TIniFileSA::StartEmpty);
     ini.SetText(bytes);
-    const TIniFileSA::TTextReport& r = ini.TextReport();
-    if (r.Encoding == TIniFileSA::TEncoding::Neither) {
-        // Nothing more can be said of text that is not text.
-        out.push_back(TProjectFinding{ProjectCheckRule("encoding"), name, "", "", "line " + IntToStr(r.BadLine) + ": " + r.BadText});
-        return out;
-    }
     CheckStore(ini, name, IsTemplateName(name), out);
     return out;
 }
