@@ -95,6 +95,7 @@ std::optional<TRunOptions> ReadRunOptions(const QStringList& args, QString& erro
                               {"--json", &o.Json, nullptr},        {"--results", &o.Results, nullptr},
                               {"--voices", &o.Voices, nullptr},
                               {"--debug-log", &o.DebugLog, nullptr},
+                              {"--language", &o.Language, nullptr},
                               {"--repeat", nullptr, nullptr}};
     QString repeat;
     bool projectSeen = false, onlyArguments = false;

@@ -21,6 +21,7 @@ struct TRunOptions {
     QString Voices;  // the folder holding the voice-dial step's language folders
     QString DebugLog;  // the folder of the steps' debug log; empty: no debug log
     int Repeat = 1;
+    QString Language;  // --language: en or pl (chosen before the options are read: Language.h)
 };
 
 // The arguments after the program's name. Nothing, with the reason in `error`, for an unknown

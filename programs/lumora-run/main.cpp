@@ -26,6 +26,8 @@
 #include <unistd.h>
 
 #include "DbUrl.h"
+#include "Language.h"
+#include "QtNoise.h"
 #include "OutputFile.h"
 #include "ResultQueue.h"
 #include "ResultRecord.h"
@@ -395,9 +397,21 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    PrepareQt();
+    // The runner shows no window: the report is drawn off screen.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt's own event dispatcher wakes for the line port's timer at a fifth less CPU than GLib's.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
+    int qtArgc = 1;
+    QGuiApplication app(qtArgc, argv);
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     QString error;
+    // The help and every message come in the chosen language: it is chosen first.
+    if (!InstallLanguage(app, LanguageOption(args), &error)) {
+        Err(error);
+        return kSetUp;
+    }
     const auto options = ReadRunOptions(args, error);
     if (!options) {
         Err(error + " (lumora-run --help tells the options)");
@@ -411,12 +425,6 @@ int main(int argc, char** argv) {
         std::printf("lumora-run %s\n", QT_STRINGIFY(LUMORA_VERSION));
         return kPassed;
     }
-    // The runner shows no window: the report is drawn off screen.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Qt's own event dispatcher wakes for the line port's timer at a fifth less CPU than GLib's.
-    if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
-    int qtArgc = 1;
-    QGuiApplication app(qtArgc, argv);
     RegisterAll();
     if (!options->Voices.isEmpty()) TTestVoiceDial::SetVoiceFolder(AnsiString::FromQString(options->Voices));
     if (options->Check) return CheckOnly(*options);
