@@ -92,18 +92,19 @@ void TDBTest::SetRunId(const AnsiString& value) {
     FRunId = value;
 }
 
-bool TDBTest::HasRunIdColumn(TDatabase& db) {
-    TQuery probe;
-    probe.SetDatabaseName(db.DatabaseName());
-    probe.SetSQL("SELECT run_id FROM tests WHERE 1 = 0");
-    try {
-        probe.Open();
-        probe.Close();
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+namespace {
+void SetIdentity(AnsiString& field, const AnsiString& value, const char* what, int limit) {
+    if (value.Length() > limit)
+        throw EDatabaseError(AnsiString("The ") + what + " " + value + " is longer than " + IntToStr(limit) + " characters.");
+    field = value;
 }
+}  // namespace
+
+void TDBTest::SetStationName(const AnsiString& value) { SetIdentity(FStationName, value, "station name", 64); }
+void TDBTest::SetProjectName(const AnsiString& value) { SetIdentity(FProjectName, value, "project name", 255); }
+void TDBTest::SetProjectHash(const AnsiString& value) { SetIdentity(FProjectHash, value, "project hash", 64); }
+
+bool TDBTest::HasRunIdColumn(TDatabase& db) { return HasColumns(db, "tests", "run_id"); }
 
 void TDBTest::Validate() {
     LogNotice("TDBTest::Validate()");
@@ -128,14 +129,20 @@ void TDBTest::Validate() {
 AnsiString TDBTest::InsertSQL(const AnsiString& testId, const TSqlDialect& dialect) const {
     AnsiString sql = "INSERT INTO tests (test_id, test_template_id, report_number, hardware_version, inspector_id, ";
     sql += "supervisor_id, start_date, duration_in_sec, result";
+    // The columns that came later go in only where the database has them and the record a value.
     const bool runId = runIdColumn_ && !FRunId.IsEmpty();
-    sql += runId ? ", run_id) " : ") ";
+    const bool identity =
+        identityColumns_ && !(FStationName.IsEmpty() && FProjectName.IsEmpty() && FProjectHash.IsEmpty());
+    if (runId) sql += ", run_id";
+    sql += identity ? ", station_name, project_name, project_hash) " : ") ";
     sql += " VALUES ";
     sql += "(" + testId + ", " + FTestTemplateId + ", " + SqlQuote(FReportNumber) + ", " +
            SqlQuote(FHardwareVersion) + ", " + SqlQuote(FInspectorId) + ", " + SqlQuote(FSupervisorId) + ", " +
            dialect.DateTimeLiteral(FStartDate) + ", " + IntToStr(FDurationInSec) + ", " +
-           SqlQuote(TranslateResult(FResult)) + (runId ? ", " + SqlQuote(FRunId) : AnsiString()) + ")";
-    return sql;
+           SqlQuote(TranslateResult(FResult));
+    if (runId) sql += ", " + SqlQuote(FRunId);
+    if (identity) sql += ", " + SqlQuote(FStationName) + ", " + SqlQuote(FProjectName) + ", " + SqlQuote(FProjectHash);
+    return sql + ")";
 }
 
 void TDBTest::Save() {
@@ -169,23 +176,25 @@ void TDBTest::Save() {
 
     // Measurements with their own verdicts go into a database made before that column existed
     // as they always did: the verdict is left out (a step that did not run keeps no value).
-    bool verdicts = false;
-    for (TDBTestMeasurement* m : FMeasurements) verdicts = verdicts || (m && !m->Verdict().IsEmpty());
+    // Likewise the limits, and the record's run id and identity.
+    bool verdicts = false, limits = false;
+    for (TDBTestMeasurement* m : FMeasurements) {
+        verdicts = verdicts || (m && !m->Verdict().IsEmpty());
+        limits = limits || (m && !(m->LimitMin().IsEmpty() && m->LimitMax().IsEmpty()));
+    }
     try {
         EnsureSchema(*db);
         runIdColumn_ = !FRunId.IsEmpty() && HasRunIdColumn(*db);
-        if (verdicts) {
-            TQuery probe;
-            probe.SetDatabaseName(db->DatabaseName());
-            probe.SetSQL("SELECT verdict FROM test_measurements WHERE 1 = 0");
-            try {
-                probe.Open();
-                probe.Close();
-            } catch (const std::exception&) {
-                verdicts = false;
-                LogWarning("TDBTest::Save(): Tabela test_measurements nie ma kolumny verdict."_ansi);
-            }
+        identityColumns_ = !(FStationName.IsEmpty() && FProjectName.IsEmpty() && FProjectHash.IsEmpty());
+        if (identityColumns_ && !HasColumns(*db, "tests", "station_name, project_name, project_hash")) {
+            identityColumns_ = false;
+            LogWarning("TDBTest::Save(): Tabela tests nie ma kolumn station_name, project_name, project_hash."_ansi);
         }
+        if (verdicts && !HasColumns(*db, "test_measurements", "verdict")) {
+            verdicts = false;
+            LogWarning("TDBTest::Save(): Tabela test_measurements nie ma kolumny verdict."_ansi);
+        }
+        limits = limits && HasColumns(*db, "test_measurements", "limit_min, limit_max");
         db->StartTransaction();
     } catch (const std::exception& e) {
         const AnsiString message = ExceptionMessage(e);
@@ -229,7 +238,7 @@ void TDBTest::Save() {
             const int no = static_cast<int>(i) + 1;
             TDBTestMeasurement* m = FMeasurements[i];
             if (!m) throw EDatabaseError("Measurement " + IntToStr(no) + " no longer exists.");
-            query->SetSQL(m->SaveSQL(FTestId, no, verdicts));
+            query->SetSQL(m->SaveSQL(FTestId, no, verdicts, limits));
             LogNotice("TDBTest::Save(): Zapytanie: " + query->SQL());
             query->ExecSQL();
         }

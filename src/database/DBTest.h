@@ -47,6 +47,15 @@ public:
     void SetRunId(const AnsiString& value);
     // Whether the database's tests table has the run id column (made by this version's schema).
     static bool HasRunIdColumn(TDatabase& db);
+    // Who tested what: the station's name (at most 64 characters), the project file's name (at
+    // most 255) and the hash of its content (at most 64: SHA-256 in hexadecimal). Stored where
+    // the database has the columns (lumora-db upgrade adds them); empty: NULL.
+    AnsiString StationName() const { return FStationName; }
+    AnsiString ProjectName() const { return FProjectName; }
+    AnsiString ProjectHash() const { return FProjectHash; }
+    void SetStationName(const AnsiString& value);
+    void SetProjectName(const AnsiString& value);
+    void SetProjectHash(const AnsiString& value);
     TDateTime StartDate() const { return FStartDate; }
     int DurationInSec() const { return FDurationInSec; }
     bool Result() const { return FResult; }
@@ -81,7 +90,9 @@ private:
     AnsiString FInspectorId;
     AnsiString FSupervisorId;
     AnsiString FRunId;
-    bool runIdColumn_ = false;  // found by Save
+    AnsiString FStationName, FProjectName, FProjectHash;
+    bool runIdColumn_ = false;     // found by Save
+    bool identityColumns_ = false;  // likewise
     TDateTime FStartDate = 0;
     int FDurationInSec = 0;
     bool FResult = false;

@@ -69,11 +69,23 @@ void TDBTestMeasurement::SetValueString(const AnsiString& value) {
     FValueString = value;
 }
 
-AnsiString TDBTestMeasurement::SaveSQL(const AnsiString& testId, int no, bool withVerdict) {
+void TDBTestMeasurement::SetLimits(const AnsiString& min, const AnsiString& max) {
+    for (const AnsiString* limit : {&min, &max})
+        if (limit->Length() > 38 || (!limit->IsEmpty() && !IsFloatText(*limit)))
+            throw EValueFloatInvalid("The limit " + *limit + " is not a number of at most 38 characters.");
+    FLimitMin = min;
+    FLimitMax = max;
+}
+
+AnsiString TDBTestMeasurement::SaveSQL(const AnsiString& testId, int no, bool withVerdict, bool withLimits) {
     const bool verdict = withVerdict && !FVerdict.IsEmpty();
+    const bool limits = withLimits && FVerdict != NotRun && (!FLimitMin.IsEmpty() || !FLimitMax.IsEmpty());
+    const auto limit = [](const AnsiString& l) { return l.IsEmpty() ? AnsiString("NULL") : l; };
+    const AnsiString limitValues = limits ? ", " + limit(FLimitMin) + ", " + limit(FLimitMax) : AnsiString();
     AnsiString sql = "INSERT INTO test_measurements ";
     sql += "(test_id, measurement_no, value_type, value_float, value_string, indicator_id";
-    sql += verdict ? ", verdict) " : ") ";
+    if (verdict) sql += ", verdict";
+    sql += limits ? ", limit_min, limit_max) " : ") ";
     sql += " VALUES ";
     sql += "(" + testId + ", " + IntToStr(no) + ", " + SqlQuote(ValueTypeCode(FValueType)) + ", ";
     if (FVerdict == NotRun) {
@@ -94,7 +106,8 @@ AnsiString TDBTestMeasurement::SaveSQL(const AnsiString& testId, int no, bool wi
             throw EValueTypeInvalid();
     }
     sql += SqlQuote(FIndicatorId);
-    sql += verdict ? ", " + SqlQuote(FVerdict) + ")" : AnsiString(")");
+    if (verdict) sql += ", " + SqlQuote(FVerdict);
+    sql += limitValues + ")";
     FMeasurementNo = no;
     return sql;
 }

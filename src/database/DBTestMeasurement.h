@@ -33,10 +33,16 @@ public:
     AnsiString Verdict() const { return FVerdict; }
     void SetVerdict(const AnsiString& value);
     static constexpr const char* NotRun = "NOT RUN";
+    // The limits a numeric value was judged against (numbers, each at most 38 characters; empty:
+    // none). Stored in limit_min and limit_max where the database has them.
+    AnsiString LimitMin() const { return FLimitMin; }
+    AnsiString LimitMax() const { return FLimitMax; }
+    void SetLimits(const AnsiString& min, const AnsiString& max);
 
     // The INSERT for this measurement under the test's key, as measurement number `no`; the
-    // verdict column is written when the measurement has a verdict and `withVerdict` is set.
-    AnsiString SaveSQL(const AnsiString& testId, int no, bool withVerdict = true);
+    // verdict column is written when the measurement has a verdict and `withVerdict` is set, the
+    // limits when it has them and `withLimits` is set.
+    AnsiString SaveSQL(const AnsiString& testId, int no, bool withVerdict = true, bool withLimits = true);
 
 private:
     int FMeasurementNo = 0;
@@ -45,6 +51,7 @@ private:
     AnsiString FValueString;
     AnsiString FIndicatorId;
     AnsiString FVerdict;
+    AnsiString FLimitMin, FLimitMax;
 };
 
 namespace DBTestMeasurement {

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "database/Common.h"
+
 namespace lumora {
 
 namespace schema_scripts {
@@ -112,6 +114,119 @@ AnsiString RecordSchemaProblem(TDatabase& database) {
         return e.Message().IsEmpty() ? AnsiString("the database refused the probe") : e.Message();
     }
     return AnsiString();
+}
+
+bool HasColumns(TDatabase& database, const char* table, const char* columns) {
+    TQuery probe;
+    probe.SetDatabaseName(database.DatabaseName());
+    probe.SetSQL(AnsiString("SELECT ") + columns + " FROM " + table + " WHERE 1 = 0");
+    try {
+        probe.Open();
+        probe.Close();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+namespace {
+
+// Each added column's type on SQLite and PostgreSQL, and on Oracle.
+struct TColumnType {
+    const char* column;
+    const char* portable;
+    const char* oracle;
+};
+constexpr TColumnType kColumnTypes[] = {
+    {"run_id", "varchar(40)", "VARCHAR2(40 CHAR)"},
+    {"station_name", "varchar(64)", "VARCHAR2(64 CHAR)"},
+    {"project_name", "varchar(255)", "VARCHAR2(255 CHAR)"},
+    {"project_hash", "varchar(64)", "VARCHAR2(64 CHAR)"},
+    {"verdict", "varchar(9) CHECK (verdict IN ('PASS', 'FAIL', 'NOT RUN', 'ERROR', 'CANCELLED'))",
+     "VARCHAR2(9 CHAR) CHECK (verdict IN ('PASS', 'FAIL', 'NOT RUN', 'ERROR', 'CANCELLED'))"},
+    {"limit_min", "numeric", "NUMBER"},
+    {"limit_max", "numeric", "NUMBER"},
+};
+
+// Whether the index exists: asked of the server's catalogue (an index cannot be probed by a query).
+bool HasIndex(TDatabase& database, const char* index) {
+    AnsiString sql;
+    switch (database.Server()) {
+        case TSqlServer::SQLite: sql = "SELECT count(*) AS n FROM sqlite_master WHERE type = 'index' AND name = "; break;
+        case TSqlServer::PostgreSQL: sql = "SELECT count(*) AS n FROM pg_indexes WHERE schemaname = current_schema() AND indexname = "; break;
+        case TSqlServer::Oracle:
+        case TSqlServer::Unknown: sql = "SELECT count(*) AS n FROM user_indexes WHERE index_name = "; break;
+    }
+    const bool upper = database.Server() == TSqlServer::Oracle || database.Server() == TSqlServer::Unknown;
+    TQuery query;
+    query.SetDatabaseName(database.DatabaseName());
+    query.SetSQL(sql + SqlQuote(upper ? AnsiString::FromQString(QString(index).toUpper()) : AnsiString(index)));
+    query.Open();
+    const bool found = query.FieldByName("n").AsInteger() > 0;
+    query.Close();
+    return found;
+}
+
+}  // namespace
+
+const std::vector<TSchemaAddition>& SchemaAdditions() {
+    static const std::vector<TSchemaAddition> additions = {
+        {"tests", "run_id", "", "the run a record came from: a record sent twice is stored once"},
+        {"tests", "", "tests_run_id", "one record per run id (NULLs apart)"},
+        {"tests", "station_name", "", "the station that tested the unit"},
+        {"tests", "project_name", "", "the project file the unit was tested with"},
+        {"tests", "project_hash", "", "the SHA-256 of that file's content"},
+        {"test_measurements", "verdict", "", "each measurement's own verdict"},
+        {"test_measurements", "limit_min", "", "the lower limit a numeric value was judged against"},
+        {"test_measurements", "limit_max", "", "the upper limit a numeric value was judged against"},
+    };
+    return additions;
+}
+
+AnsiString AdditionSQL(const TSchemaAddition& a, TSqlServer server) {
+    const bool oracle = server == TSqlServer::Oracle || server == TSqlServer::Unknown;
+    if (*a.Index) {
+        // Only tests_run_id so far: unique, over the run id.
+        return AnsiString("CREATE UNIQUE INDEX ") + a.Index + " ON " + a.Table + " (run_id)";
+    }
+    for (const TColumnType& t : kColumnTypes)
+        if (std::string_view(t.column) == a.Column)
+            return oracle ? AnsiString("ALTER TABLE ") + a.Table + " ADD (" + a.Column + " " + t.oracle + ")"
+                          : AnsiString("ALTER TABLE ") + a.Table + " ADD COLUMN " + a.Column + " " + t.portable;
+    throw EDatabaseError(AnsiString("No type known for the column ") + a.Column + ".");
+}
+
+std::vector<AnsiString> UpgradeSchema(TDatabase& database) {
+    database.Open();
+    const AnsiString missing = RecordSchemaProblem(database);
+    if (!missing.IsEmpty()) throw EDatabaseError("The result tables are not there (" + missing + "): run lumora-db init first.");
+    // What is missing is found before the transaction: on PostgreSQL a failed probe would end it.
+    std::vector<const TSchemaAddition*> todo;
+    for (const TSchemaAddition& a : SchemaAdditions())
+        if (*a.Index ? !HasIndex(database, a.Index) : !HasColumns(database, a.Table, a.Column)) todo.push_back(&a);
+    std::vector<AnsiString> done;
+    if (todo.empty()) return done;
+    TQuery query;
+    query.SetDatabaseName(database.DatabaseName());
+    const bool transactional = database.Server() != TSqlServer::Oracle && database.Server() != TSqlServer::Unknown;
+    if (transactional) database.StartTransaction();
+    try {
+        for (const TSchemaAddition* a : todo) {
+            query.SetSQL(AdditionSQL(*a, database.Server()));
+            query.ExecSQL();
+            done.push_back(*a->Index ? AnsiString("index ") + a->Index : AnsiString(a->Table) + "." + a->Column);
+        }
+        if (transactional) database.Commit();
+    } catch (...) {
+        if (database.InTransaction()) {
+            try {
+                database.Rollback();
+            } catch (const Exception&) {
+            }
+        }
+        throw;
+    }
+    return done;
 }
 
 }  // namespace lumora

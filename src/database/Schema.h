@@ -24,4 +24,26 @@ bool EnsureSchema(TDatabase& database);
 // (an Oracle sequence cannot be named without drawing a value).
 AnsiString RecordSchemaProblem(TDatabase& database);
 
+// Whether the (open) database's table has every one of the columns (a comma-separated list).
+// Reads no rows.
+bool HasColumns(TDatabase& database, const char* table, const char* columns);
+
+// What a database made by an earlier version lacks of this version's schema, each added by one
+// statement: the columns the records gained (run id, station, project, measurement verdict and
+// limits) and the indexes over them.
+struct TSchemaAddition {
+    const char* Table;
+    const char* Column;  // empty for an index
+    const char* Index;   // empty for a column
+    const char* Why;     // one line, for the upgrade's report
+};
+const std::vector<TSchemaAddition>& SchemaAdditions();
+// The statement that adds it on the server.
+AnsiString AdditionSQL(const TSchemaAddition& addition, TSqlServer server);
+// Adds to the (open) database what SchemaAdditions lists and it lacks, in one transaction (Oracle
+// commits each ALTER by itself), and returns what was added ("tests.station_name", "index
+// tests_run_id"); nothing when it has all. Throws EDatabaseError, leaving the database as it was
+// (SQLite, PostgreSQL), when a statement fails or the result tables are not there.
+std::vector<AnsiString> UpgradeSchema(TDatabase& database);
+
 }  // namespace lumora

@@ -7,6 +7,7 @@
 #include "database/DBTestTemplate.h"
 #include "database/DBTestTemplateMeasurement.h"
 #include "platform/Application.h"
+#include "platform/Files.h"
 #include "platform/Palette.h"
 #include "platform/Prompt.h"
 #include "serial/LineCom.h"
@@ -363,8 +364,18 @@ std::unique_ptr<TDBTestMeasurement> TTestBox::CreateMeasurement(TTest* step) {
         return m;
     }
     std::unique_ptr<TDBTestMeasurement> m = step->CreateOracleTest();
-    if (m) m->SetVerdict(step->Outcome() == TOutcome::NotRun ? AnsiString(step->OK() ? "PASS" : "FAIL")
-                                                              : AnsiString(OutcomeName(step->Outcome())));
+    if (!m) return m;
+    m->SetVerdict(step->Outcome() == TOutcome::NotRun ? AnsiString(step->OK() ? "PASS" : "FAIL")
+                                                      : AnsiString(OutcomeName(step->Outcome())));
+    // A numeric value keeps the limits it was judged against: the step's own definition of it.
+    if (m->ValueType() == rvtFloat) {
+        try {
+            if (const auto definition = step->CreateOracleTemplate(); definition && definition->ValueType() == rvtFloat)
+                m->SetLimits(definition->ValueFloatMin(), definition->ValueFloatMax());
+        } catch (const std::exception&) {
+            // A step whose limits cannot be told (a resistor of 0) stores its value without them.
+        }
+    }
     return m;
 }
 
@@ -445,6 +456,8 @@ bool TTestBox::CreateOracleTest(TDBTest* record) {
     record->SetSupervisorId(FPromptACK ? FAkceptujacy : AnsiString());
     record->SetStartDate(FStartTime);
     record->SetDurationInSec(FCycleTime / 1000);
+    record->SetProjectName(ExtractFileName(projectFile_));
+    record->SetProjectHash(projectHash_);
     // Every step contributes, whatever its own SaveToOracle says.
     for (TTest* t = FFirstStep; t; t = t->Nastepny()) {
         owned.push_back(CreateMeasurement(t));

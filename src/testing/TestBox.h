@@ -154,6 +154,15 @@ public:
     // Why the last file operation failed (for the host), empty after a success. After a Load that
     // dropped steps beyond MaxSteps it says so, though the load succeeded.
     AnsiString LastFileError() const { return lastFileError_; }
+    // The file last loaded or saved (empty: none), and the SHA-256 of its content as it was then
+    // read or written, in lower-case hexadecimal (empty when the file could not be read): what
+    // a result record says the unit was tested with.
+    AnsiString ProjectFile() const { return projectFile_; }
+    AnsiString ProjectHash() const { return projectHash_; }
+    // The project's template number (OracleTemplateNr), written also into the project file with
+    // only that key changed (the previous file kept as .bak); false, with LastFileError, when the
+    // file cannot be written, and during a run.
+    bool WriteTemplateNr(int number);
 
     // ---- the project checker ----------------------------------------------------------------
     // What in a project or template file would make a run go otherwise than the file says (a step
@@ -304,6 +313,7 @@ private:
     // The "General" section's settings; the number of steps the file claims.
     int ReadGeneral(const TIniFileSA& ini, const AnsiString& name, bool asTemplate);
     bool LoadChecked(AnsiString name, bool asTemplate);
+    bool KeepBackup(const AnsiString& name);
     static void CheckStore(TIniFileSA& ini, const AnsiString& name, bool asTemplate, TProjectFindings& out);
     void WriteFonts(TIniFileSA& ini);
     // The report fonts' sections in a project file, in their order.
@@ -347,6 +357,7 @@ private:
     bool running_ = false;  // a step's Read is on the stack
     bool runStarted_ = false;  // a run started since the project was loaded
     AnsiString projectFile_;    // the file last loaded or saved
+    AnsiString projectHash_;    // its content's SHA-256
     TProjectFindings findings_;
     TOutcome runOutcome_ = TOutcome::NotRun;  // the sequencer's own finding (could not start, stopped)
     AnsiString runReason_;

@@ -1,4 +1,7 @@
 // Project (".kvt") and template (".tkvt") files of the sequencer.
+#include <QCryptographicHash>
+#include <QFile>
+
 #include "inifile/Inifilesa.h"
 #include "platform/Files.h"
 #include "platform/Prompt.h"
@@ -14,6 +17,13 @@ const char* const kTemplateFilter = "Brimsel template files(*.tkvt)|*.tkvt|All f
 const char* const kOpenProjectFilter = "Brimsel files(*.kvt)|*.kvt|All files (*.*)|*.*";
 
 AnsiString Section(int i) { return "Measurement" + IntToStr(i); }
+
+AnsiString FileHash(const AnsiString& name) {
+    QFile file(name.ToQString());
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file)) return AnsiString();
+    return AnsiString(hash.result().toHex().toStdString());
+}
 }  // namespace
 
 std::optional<AnsiString> TTestBox::AskFileName(bool save, bool asTemplate) {
@@ -124,15 +134,7 @@ bool TTestBox::WriteProject(const AnsiString& name, bool asTemplate) {
         Prompt().MessageBox(lastFileError_, "Zapis projektu", mbOK | mbIconError);
         return false;
     }
-    // The previous file is kept as name.bak: copied, so that the file itself is never missing.
-    if (FileExists(name)) {
-        const AnsiString backup = name + ".bak";
-        if (FileExists(backup)) DeleteFile(backup);
-        if (!CopyFile(name, backup)) {
-            lastFileError_ = "Nie można utworzyć kopii " + backup;
-            return false;
-        }
-    }
+    if (!KeepBackup(name)) return false;
     // A new file from an empty store: nothing of the old one survives in it (nor is it read).
     TIniFileSA ini(name, TIniFileSA::StartEmpty);
     WriteProjectTo(ini, asTemplate);
@@ -142,6 +144,35 @@ bool TTestBox::WriteProject(const AnsiString& name, bool asTemplate) {
         return false;
     }
     projectFile_ = name;
+    projectHash_ = FileHash(name);
+    return true;
+}
+
+bool TTestBox::KeepBackup(const AnsiString& name) {
+    // The previous file is kept as name.bak: copied, so that the file itself is never missing.
+    if (!FileExists(name)) return true;
+    const AnsiString backup = name + ".bak";
+    if (FileExists(backup)) DeleteFile(backup);
+    if (CopyFile(name, backup)) return true;
+    lastFileError_ = "Nie można utworzyć kopii " + backup;
+    return false;
+}
+
+bool TTestBox::WriteTemplateNr(int number) {
+    if (running_) return false;
+    lastFileError_ = AnsiString();
+    FOracleTemplateNr = number;
+    if (projectFile_.IsEmpty()) return true;
+    if (!KeepBackup(projectFile_)) return false;
+    // Only the one key changes: the rest of the file stays as the engineer wrote it.
+    TIniFileSA ini(projectFile_);
+    ini.WriteInteger(kGeneral, "OracleTemplateNr", number);
+    if (!ini.UpdateFile()) {
+        lastFileError_ = ini.ErrorText();
+        ini.SetText("");
+        return false;
+    }
+    projectHash_ = FileHash(projectFile_);
     return true;
 }
 
@@ -192,6 +223,7 @@ bool TTestBox::ReadProject(const AnsiString& name, bool asTemplate) {
         lastFileError_ = AnsiString::FromQString(QString("the file claims %1 steps; only the first %2 were loaded").arg(n).arg(MaxSteps));
     n = n < 0 ? 0 : (n > MaxSteps ? MaxSteps : n);
     projectFile_ = name;
+    projectHash_ = FileHash(name);
     if (FPromptACK && !GetPromptACK()) n = 0;
     if (n == 0) return false;
     // Every step learns the project's folder (a step may keep files beside the project).

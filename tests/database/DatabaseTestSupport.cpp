@@ -50,6 +50,7 @@ std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
         case Backend::SQLite: return "SQLite";
         case Backend::PostgreSQL: return "PostgreSQL";
         case Backend::OdbcPostgreSQL: return "OdbcPostgreSQL";
+        case Backend::OdbcSQLite: return "OdbcSQLite";
     }
     return "Unknown";
 }
@@ -102,6 +103,14 @@ void ResultDatabaseTest::SetUp() {
     cwd_ = std::make_unique<TTempCwd>();
     if (GetParam() == Backend::SQLite) {
         url_ = "sqlite:" + cwd_->File("results.db");
+    } else if (GetParam() == Backend::OdbcSQLite) {
+        // The SQLite ODBC driver on the same file, set up through Qt's own driver.
+        setup_ = std::make_unique<TDatabase>();
+        setup_->SetDatabaseName("setup");
+        setup_->SetConnectionString(("sqlite:" + cwd_->File("results.db")).c_str());
+        setup_->Open();
+        CreateSchema(*setup_);
+        url_ = "odbc:Driver=SQLite3;Database=" + cwd_->File("results.db");
     } else {
         if (!PostgresUrl())
             GTEST_SKIP() << "LUMORA_TEST_PG is not set: no PostgreSQL cluster (scripts/pg-test-cluster start DIR)";

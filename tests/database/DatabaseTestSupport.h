@@ -33,7 +33,7 @@ inline std::pair<std::string, std::string> Notice(const AnsiString& m) { return 
 inline std::pair<std::string, std::string> Warning(const AnsiString& m) { return {"Warning", m.str()}; }
 inline std::pair<std::string, std::string> Error(const AnsiString& m) { return {"Error", m.str()}; }
 
-enum class Backend { SQLite, PostgreSQL, OdbcPostgreSQL };
+enum class Backend { SQLite, PostgreSQL, OdbcPostgreSQL, OdbcSQLite };
 std::string BackendName(const ::testing::TestParamInfo<Backend>& info);
 
 // Rows of a query as texts (NULL as empty), columns in the order named.
@@ -53,7 +53,7 @@ protected:
     // the server's own driver (the same object on SQLite).
     TDatabase& Db() { return *db_; }
     TDatabase& Direct() { return setup_ ? *setup_ : *db_; }
-    bool OnPostgres() const { return GetParam() != Backend::SQLite; }
+    bool OnPostgres() const { return GetParam() == Backend::PostgreSQL || GetParam() == Backend::OdbcPostgreSQL; }
     std::string DatabaseUrl() const { return url_; }
 
     std::unique_ptr<TTempCwd> cwd_;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "DatabaseTestSupport.h"
+#include "database/DBTest.h"
 #include "database/Schema.h"
 
 namespace lumora::test {
@@ -80,7 +81,7 @@ TEST(Schema, ScriptsCutIntoStatements) {
     const struct {
         TSqlServer server;
         std::size_t statements;
-    } cases[] = {{TSqlServer::SQLite, 9}, {TSqlServer::PostgreSQL, 9}, {TSqlServer::Oracle, 7}};
+    } cases[] = {{TSqlServer::SQLite, 9}, {TSqlServer::PostgreSQL, 7}, {TSqlServer::Oracle, 7}};
     for (const auto& c : cases) {
         const auto statements = SchemaStatements(c.server);
         EXPECT_EQ(statements.size(), c.statements);
@@ -103,6 +104,99 @@ TEST(Schema, SqliteKeysHoldMeasurementsToTheirParents) {
                           "VALUES (5, 1, 'F')"),
                  EDatabaseError);
 }
+
+// A database as an earlier version made it (this version's additions dropped) is upgraded in
+// place by lumora-db upgrade: the records it holds stay as they were for the queries that read
+// them, and the new records fill the new columns. On each server and through ODBC.
+class UpgradeTest : public ResultDatabaseTest {
+protected:
+    void MakeEarlier() {
+        Exec(Direct(), "DROP INDEX tests_run_id");
+        for (const TSchemaAddition& a : SchemaAdditions())
+            if (*a.Column) Exec(Direct(), AnsiString("ALTER TABLE ") + a.Table + " DROP COLUMN " + a.Column);
+    }
+    void Save(const AnsiString& serial, const AnsiString& runId, const AnsiString& station) {
+        TDBTestMeasurement m;
+        m.SetValueType(rvtFloat);
+        m.SetIndicatorId("M1");
+        m.SetValueFloat("4.98");
+        m.SetVerdict("PASS");
+        m.SetLimits("4.75", "5.25");
+        TDBTest record;
+        // The SQLite ODBC driver gives no row back from the key's UPDATE ... RETURNING: records go
+        // in through Qt's own driver there, the upgrade through ODBC.
+        record.SetDatabase(GetParam() == Backend::OdbcSQLite ? &Direct() : &Db());
+        record.SetTestTemplateId("0");
+        record.SetReportNumber(serial);
+        record.SetHardwareVersion("1.0");
+        record.SetStartDate(EncodeDate(2026, 12, 14) + EncodeTime(9, 5, 3, 0));
+        record.SetDurationInSec(3);
+        record.SetResult(true);
+        record.SetRunId(runId);
+        record.SetStationName(station);
+        record.SetProjectName("board.kvt");
+        record.SetProjectHash(AnsiString(std::string(64, 'a')));
+        record.Measurements().push_back(&m);
+        record.Save();
+    }
+    // What a reader of the earlier schema asks.
+    std::vector<std::vector<std::string>> EarlierRows() {
+        return Rows(Direct(),
+                    "SELECT t.test_id, t.test_template_id, t.report_number, t.hardware_version, t.duration_in_sec, "
+                    "t.result, m.measurement_no, m.value_type, m.value_float, m.indicator_id FROM tests t JOIN "
+                    "test_measurements m ON m.test_id = t.test_id ORDER BY t.test_id",
+                    {"test_id", "test_template_id", "report_number", "hardware_version", "duration_in_sec", "result",
+                     "measurement_no", "value_type", "value_float", "indicator_id"});
+    }
+};
+
+TEST_P(UpgradeTest, AddsWhatAnEarlierVersionLacksOnceAndKeepsItsRecords) {
+    MakeEarlier();
+    // The record of this version goes into the earlier database as the earlier version wrote it.
+    Save("SN-OLD", "run-1", "line-2");
+    const auto before = EarlierRows();
+    ASSERT_EQ(before.size(), 1u);
+
+    const QString url = QString::fromStdString(DatabaseUrl());
+    const ToolRun first = RunTool({"upgrade", url});
+    ASSERT_EQ(first.code, 0) << first.err;
+    for (const TSchemaAddition& a : SchemaAdditions()) {
+        const std::string what = *a.Index ? std::string("index ") + a.Index : std::string(a.Table) + "." + a.Column;
+        EXPECT_NE(first.out.find("added " + what + "\n"), std::string::npos) << what << "\n" << first.out;
+    }
+    const ToolRun again = RunTool({"upgrade", url});
+    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(again.out.find("added"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("nothing to add"), std::string::npos) << again.out;
+
+    EXPECT_EQ(EarlierRows(), before) << "the earlier records must read as before";
+    EXPECT_EQ(Scalar(Direct(), "SELECT count(*) FROM tests WHERE run_id IS NULL AND station_name IS NULL"), "1");
+
+    Save("SN-NEW", "run-2", "line-2");
+    EXPECT_EQ(Rows(Direct(),
+                   "SELECT t.station_name, t.project_name, t.run_id, m.verdict, m.limit_min, m.limit_max FROM tests t "
+                   "JOIN test_measurements m ON m.test_id = t.test_id WHERE t.report_number = 'SN-NEW'",
+                   {"station_name", "project_name", "run_id", "verdict", "limit_min", "limit_max"}),
+              (std::vector<std::vector<std::string>>{{"line-2", "board.kvt", "run-2", "PASS", "4.75", "5.25"}}));
+    // The run id is unique again: the same run is refused a second row.
+    EXPECT_THROW(Save("SN-NEW", "run-2", "line-2"), Exception);
+}
+
+TEST_P(UpgradeTest, RefusesADatabaseWithoutTheResultTables) {
+    for (const char* table : {"test_measurements", "tests", "test_template_measurements", "test_templates"})
+        Exec(Direct(), AnsiString("DROP TABLE ") + table);
+    const ToolRun r = RunTool({"upgrade", QString::fromStdString(DatabaseUrl())});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("lumora-db init"), std::string::npos) << r.err;
+    EXPECT_EQ(Scalar(Direct(), OnPostgres() ? "SELECT count(*) FROM pg_tables WHERE tablename = 'tests'"
+                                            : "SELECT count(*) FROM sqlite_master WHERE name = 'tests'"),
+              "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, UpgradeTest,
+                         ::testing::Values(Backend::SQLite, Backend::OdbcSQLite, Backend::PostgreSQL,
+                                           Backend::OdbcPostgreSQL),
+                         BackendName);
 
 }  // namespace
 }  // namespace lumora::test

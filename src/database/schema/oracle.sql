@@ -36,7 +36,10 @@ CREATE TABLE tests (
   start_date            DATE                NOT NULL,
   duration_in_sec       NUMBER(5)           NOT NULL,
   result                CHAR(1)             NOT NULL CHECK (result IN ('T', 'F')),
-  run_id                VARCHAR2(40 CHAR)
+  run_id                VARCHAR2(40 CHAR),
+  station_name          VARCHAR2(64 CHAR),
+  project_name          VARCHAR2(255 CHAR),
+  project_hash          VARCHAR2(64 CHAR)
 );
 -- The run a record came from (NULL in records saved without one): found by it, a record sent
 -- twice is stored once.
@@ -50,5 +53,7 @@ CREATE TABLE test_measurements (
   value_string          VARCHAR2(100 CHAR),
   indicator_id          VARCHAR2(100 CHAR),
   verdict               VARCHAR2(9 CHAR)    CHECK (verdict IN ('PASS', 'FAIL', 'NOT RUN', 'ERROR', 'CANCELLED')),
+  limit_min             NUMBER,
+  limit_max             NUMBER,
   PRIMARY KEY (test_id, measurement_no)
 );

@@ -37,11 +37,13 @@ CREATE TABLE IF NOT EXISTS tests (
   start_date            timestamp(0) NOT NULL,
   duration_in_sec       integer      NOT NULL,
   result                char(1)      NOT NULL CHECK (result IN ('T', 'F')),
-  run_id                varchar(40)
+  run_id                varchar(40),
+  station_name          varchar(64),
+  project_name          varchar(255),
+  project_hash          varchar(64)
 );
--- The run a record came from (NULL in records saved without one, and in a database made before
--- the column, which gets it here): a record sent twice is found by it and stored once.
-ALTER TABLE tests ADD COLUMN IF NOT EXISTS run_id varchar(40);
+-- The run a record came from (NULL in records saved without one): a record sent twice is found
+-- by it and stored once.
 CREATE UNIQUE INDEX IF NOT EXISTS tests_run_id ON tests (run_id);
 
 CREATE TABLE IF NOT EXISTS test_measurements (
@@ -52,8 +54,7 @@ CREATE TABLE IF NOT EXISTS test_measurements (
   value_string          varchar(100),
   indicator_id          varchar(100),
   verdict               varchar(9)   CHECK (verdict IN ('PASS', 'FAIL', 'NOT RUN', 'ERROR', 'CANCELLED')),
+  limit_min             numeric,
+  limit_max             numeric,
   PRIMARY KEY (test_id, measurement_no)
 );
--- The measurement's own verdict came later (NULL in older rows); a database made before it gets
--- the column here.
-ALTER TABLE test_measurements ADD COLUMN IF NOT EXISTS verdict varchar(9) CHECK (verdict IN ('PASS', 'FAIL', 'NOT RUN', 'ERROR', 'CANCELLED'));

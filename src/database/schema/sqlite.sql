@@ -32,7 +32,10 @@ CREATE TABLE IF NOT EXISTS tests (
   start_date            TEXT         NOT NULL,
   duration_in_sec       INTEGER      NOT NULL,
   result                CHAR(1)      NOT NULL CHECK (result IN ('T', 'F')),
-  run_id                VARCHAR(40)
+  run_id                VARCHAR(40),
+  station_name          VARCHAR(64),
+  project_name          VARCHAR(255),
+  project_hash          VARCHAR(64)
 );
 -- The run a record came from (NULL in records saved without one): a record sent twice (a
 -- station stopped between its save and its queue's note) is found by it and stored once.
@@ -46,6 +49,8 @@ CREATE TABLE IF NOT EXISTS test_measurements (
   value_string          VARCHAR(100),
   indicator_id          VARCHAR(100),
   verdict               VARCHAR(9)   CHECK (verdict IN ('PASS', 'FAIL', 'NOT RUN', 'ERROR', 'CANCELLED')),
+  limit_min             NUMERIC,
+  limit_max             NUMERIC,
   PRIMARY KEY (test_id, measurement_no)
 );
 
