@@ -1,5 +1,6 @@
 #include "RunResults.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <lumora/database/DBTestMeasurement.h>
 #include <lumora/platform/DateTime.h>
@@ -12,6 +13,12 @@ using namespace lumora;
 namespace station {
 
 namespace {
+// The words of the lines are the reader's language; the verdict words that head them are not
+// (scripts read them), nor is anything in the JSON.
+struct RunResults {
+    Q_DECLARE_TR_FUNCTIONS(RunResults)
+};
+
 // A description that starts with "-" is the editor's placeholder, shown without the dash.
 QString Shown(const AnsiString& text) {
     QString s = text.ToQString().trimmed();
@@ -88,7 +95,7 @@ TRunSummary Summary(TTestBox& box, int run) {
     // A run that never got going (nothing ran, no finding) ends as an error of the station.
     if (s.Verdict == TOutcome::NotRun) s.Verdict = TOutcome::StationError;
     s.Reason = box.RunReason().ToQString();
-    if (s.Verdict == TOutcome::StationError && s.Reason.isEmpty()) s.Reason = "the run did not start";
+    if (s.Verdict == TOutcome::StationError && s.Reason.isEmpty()) s.Reason = "the run did not start";  // JSON: English
     if (s.Verdict == TOutcome::Cancelled) s.CancelledAfter = lastEnded;
     s.Run = run;
     s.CycleMs = box.CycleTime();
@@ -112,34 +119,39 @@ bool Recorded(TOutcome verdict) { return verdict == TOutcome::Passed || verdict 
 
 QString Counts(const TRunSummary& s) {
     QStringList parts;
-    if (s.FailedSteps) parts << QString("%1 failed").arg(s.FailedSteps);
-    if (s.ErrorSteps) parts << QString("%1 station error%2").arg(s.ErrorSteps).arg(s.ErrorSteps == 1 ? "" : "s");
-    if (s.NotRunSteps) parts << QString("%1 not run").arg(s.NotRunSteps);
+    if (s.FailedSteps) parts << RunResults::tr("%n failed", nullptr, s.FailedSteps);
+    if (s.ErrorSteps) parts << RunResults::tr("%n station error(s)", nullptr, s.ErrorSteps);
+    if (s.NotRunSteps) parts << RunResults::tr("%n not run", nullptr, s.NotRunSteps);
     return parts.join(", ");
 }
 
 QString StepLine(const TStepResult& s) {
     QString line = QString("%1  %2  %3  %4").arg(s.Index, 3).arg(VerdictName(s.Outcome)).arg(s.Type, s.Title);
-    if (!s.Value.isEmpty()) line += "  value: " + s.Value;
-    if (!s.Range.isEmpty()) line += "  range: " + s.Range;
-    if (!s.Instrument.isEmpty()) line += "  instrument: " + s.Instrument;
-    if (!s.Reason.isEmpty()) line += "  reason: " + s.Reason;
+    if (!s.Value.isEmpty()) line += "  " + RunResults::tr("value: %1").arg(s.Value);
+    if (!s.Range.isEmpty()) line += "  " + RunResults::tr("range: %1").arg(s.Range);
+    if (!s.Instrument.isEmpty()) line += "  " + RunResults::tr("instrument: %1").arg(s.Instrument);
+    if (!s.Reason.isEmpty()) line += "  " + RunResults::tr("reason: %1").arg(s.Reason);
     return line;
 }
 
 QString SummaryLine(const TRunSummary& s) {
-    QString line = VerdictName(s.Verdict);
+    // "PASS: 5 steps passed", "FAIL: 1 failed, 2 not run (5 steps)", "CANCELLED: cancelled after
+    // step 2, 3 not run (5 steps)": each count says what it counts, and the steps' total closes.
+    QStringList said;
     if (s.Verdict == TOutcome::Cancelled)
-        line += s.CancelledStep > 0      ? QString(": cancelled during step %1").arg(s.CancelledStep)
-                : s.CancelledAfter > 0 ? QString(": cancelled after step %1").arg(s.CancelledAfter)
-                                       : QString(": cancelled before the first step");
+        said << (s.CancelledStep > 0      ? RunResults::tr("cancelled during step %1").arg(s.CancelledStep)
+                 : s.CancelledAfter > 0 ? RunResults::tr("cancelled after step %1").arg(s.CancelledAfter)
+                                        : RunResults::tr("cancelled before the first step"));
     const QString counts = Counts(s);
-    if (s.Verdict == TOutcome::Passed)
-        line += QString(": %1 steps passed").arg(s.PassedSteps);
+    if (s.Verdict == TOutcome::Passed && counts.isEmpty())
+        said << RunResults::tr("%n step(s) passed", nullptr, s.PassedSteps);
     else if (!counts.isEmpty())
-        line += (s.Verdict == TOutcome::Cancelled ? ", " : ": ") + counts;
-    line += QString("  cycle %1 s").arg(QString::number(s.CycleMs / 1000.0, 'f', 3));
-    if (!s.Reason.isEmpty()) line += "  reason: " + s.Reason;
+        said << counts;
+    QString line = VerdictName(s.Verdict);
+    if (!said.isEmpty()) line += ": " + said.join(", ");
+    if (s.Verdict != TOutcome::Passed || !counts.isEmpty()) line += " " + RunResults::tr("(%n step(s))", nullptr, s.Steps);
+    line += "  " + RunResults::tr("cycle %1 s").arg(QString::number(s.CycleMs / 1000.0, 'f', 3));
+    if (!s.Reason.isEmpty()) line += "  " + RunResults::tr("reason: %1").arg(s.Reason);
     return line;
 }
 

@@ -2,11 +2,19 @@
 
 #include "DbUrl.h"
 
+#include <QCoreApplication>
 #include <utility>
 
 namespace station {
 
-const char* const kRunUsage =
+namespace {
+struct LumoraRun {
+    Q_DECLARE_TR_FUNCTIONS(LumoraRun)
+};
+}  // namespace
+
+// Translated where it is printed (main.cpp).
+const char* const kRunUsage = QT_TRANSLATE_NOOP("LumoraRun",
     "usage: lumora-run PROJECT [options]\n"
     "       lumora-run --check PROJECT [--voices DIR]\n"
     "\n"
@@ -54,6 +62,8 @@ const char* const kRunUsage =
     "  --repeat N        run N times (soak runs); each run's lines are printed and, with --db,\n"
     "                    its record saved\n"
     "  --debug-log DIR   the steps write their debug entries into DIR/Debug.log\n"
+    "  --language L      the language of the program's texts: en or pl (default: the\n"
+    "                    Language setting of [Programs], else the system's locale)\n"
     "  -h, --help        this text\n"
     "  -v, --version     the program's version\n"
     "\n"
@@ -74,7 +84,7 @@ const char* const kRunUsage =
     "  5    station error: the tester, an instrument or a file a step needs failed, so the\n"
     "       unit was not judged; nothing of that run is saved\n"
     "  6    the project has errors (each printed); nothing was tested\n"
-    "  130  cancelled\n";
+    "  130  cancelled\n");
 
 std::optional<TRunOptions> ReadRunOptions(const QStringList& args, QString& error) {
     TRunOptions o;
@@ -102,8 +112,8 @@ std::optional<TRunOptions> ReadRunOptions(const QStringList& args, QString& erro
     for (int i = 0; i < args.size(); ++i) {
         QString arg = args[i];
         if (onlyArguments || !arg.startsWith('-') || arg == "-") {
-            if (projectSeen) return fail("one project only: " + arg);
-            if (arg.isEmpty()) return fail("an empty project name");
+            if (projectSeen) return fail(LumoraRun::tr("one project only: %1").arg(arg));
+            if (arg.isEmpty()) return fail(LumoraRun::tr("an empty project name"));
             o.Project = arg;
             projectSeen = true;
             continue;
@@ -125,7 +135,7 @@ std::optional<TRunOptions> ReadRunOptions(const QStringList& args, QString& erro
             if (inlineValue) {
                 value = *inlineValue;
             } else {
-                if (i + 1 >= args.size()) return fail(arg + " needs a value");
+                if (i + 1 >= args.size()) return fail(LumoraRun::tr("%1 needs a value").arg(arg));
                 value = args[++i];
             }
             if (v->text)
@@ -136,7 +146,7 @@ std::optional<TRunOptions> ReadRunOptions(const QStringList& args, QString& erro
                 repeat = value;
             continue;
         }
-        if (inlineValue) return fail(arg + " takes no value");
+        if (inlineValue) return fail(LumoraRun::tr("%1 takes no value").arg(arg));
         if (arg == "-h" || arg == "--help")
             o.Help = true;
         else if (arg == "-v" || arg == "--version")
@@ -148,21 +158,21 @@ std::optional<TRunOptions> ReadRunOptions(const QStringList& args, QString& erro
         else if (arg == "--check")
             o.Check = true;
         else
-            return fail("unknown option " + arg);
+            return fail(LumoraRun::tr("unknown option %1").arg(arg));
     }
     if (o.Help || o.Version) return o;
     if (!repeat.isNull()) {
         bool ok = false;
         o.Repeat = repeat.toInt(&ok);
-        if (!ok || o.Repeat < 1 || o.Repeat > 1000000) return fail("--repeat needs a count from 1 to 1000000: " + repeat);
+        if (!ok || o.Repeat < 1 || o.Repeat > 1000000) return fail(LumoraRun::tr("--repeat needs a count from 1 to 1000000: %1").arg(repeat));
     }
-    if (!projectSeen) return fail("no project given");
-    if (o.Port.isEmpty()) return fail("--port needs a port name");
+    if (!projectSeen) return fail(LumoraRun::tr("no project given"));
+    if (o.Port.isEmpty()) return fail(LumoraRun::tr("--port needs a port name"));
     for (const QString* file : {&o.Db, &o.Pdf, &o.Json, &o.Results, &o.Voices, &o.DebugLog})
-        if (file->isNull() == false && file->isEmpty()) return fail("an empty file or URL after an option");
+        if (file->isNull() == false && file->isEmpty()) return fail(LumoraRun::tr("an empty file or URL after an option"));
     if (UrlHasPassword(o.Db))
-        return fail("the database URL holds a password, which the process list would show: give it through "
-                    "PGPASSWORD or ~/.pgpass (PostgreSQL) or the ODBC data source instead");
+        return fail(LumoraRun::tr("the database URL holds a password, which the process list would show: give it "
+                                  "through PGPASSWORD or ~/.pgpass (PostgreSQL) or the ODBC data source instead"));
     return o;
 }
 

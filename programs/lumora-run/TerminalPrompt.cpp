@@ -1,5 +1,6 @@
 #include "TerminalPrompt.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +14,10 @@ namespace station {
 volatile std::sig_atomic_t gInterrupted = 0;
 
 namespace {
+struct LumoraRun {
+    Q_DECLARE_TR_FUNCTIONS(LumoraRun)
+};
+
 // Questions and messages quote the project (a step's message, its caption): their control
 // characters are written out; the line's own end stays.
 void Say(QString text) {
@@ -70,16 +75,18 @@ std::optional<QString> TTerminalPrompt::AskLine(const QString& question) {
 int TTerminalPrompt::MessageBox(const AnsiString& text, const AnsiString& caption, int flags) {
     const QString shown = caption.ToQString() + ": " + text.ToQString();
     if (confirm_) {
-        Say("lumora-run: message " + shown + " (confirmed by --yes)\n");
+        Say("lumora-run: " + LumoraRun::tr("message %1 (confirmed by --yes)").arg(shown) + "\n");
         return FirstButton(flags);
     }
     if (!interactive_) {
-        Refuse("the step's operator message \"" + shown +
-               "\" needs a person: run on a terminal or confirm messages with --yes");
+        Refuse(LumoraRun::tr("the step's operator message \"%1\" needs a person: run on a terminal or confirm "
+                             "messages with --yes")
+                   .arg(shown));
         return NegativeButton(flags);
     }
-    const auto answer = AskLine(shown + " [Enter: yes/OK, n: no/cancel] ");
+    const auto answer = AskLine(shown + " " + LumoraRun::tr("[Enter: yes/OK, n: no/cancel]") + " ");
     if (!answer) return NegativeButton(flags);
+    // "yes" or "tak", whatever the language shown.
     const QString a = answer->trimmed().toLower();
     return a.isEmpty() || a.startsWith('y') || a.startsWith('t') || a == "ok" ? FirstButton(flags)
                                                                               : NegativeButton(flags);
@@ -88,7 +95,7 @@ int TTerminalPrompt::MessageBox(const AnsiString& text, const AnsiString& captio
 bool TTerminalPrompt::InputQuery(const AnsiString& caption, const AnsiString& prompt, AnsiString& value) {
     const QString shown = caption.ToQString() + ": " + prompt.ToQString();
     if (!interactive_) {
-        Refuse("the question \"" + shown + "\" needs a person: run on a terminal");
+        Refuse(LumoraRun::tr("the question \"%1\" needs a person: run on a terminal").arg(shown));
         return false;
     }
     const auto answer = AskLine(shown + " ");

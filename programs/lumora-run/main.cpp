@@ -1,5 +1,6 @@
 // lumora-run: runs a test project on the tester without a window. See kRunUsage (RunOptions.cpp)
 // for the options and the exit codes.
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -41,6 +42,41 @@ using namespace station;
 
 namespace {
 
+// lumora-run's own texts (the library's, the project's and the devices' are quoted as they are).
+struct LumoraRun {
+    Q_DECLARE_TR_FUNCTIONS(LumoraRun)
+};
+
+// What the operator is asked for, in whole sentences: the field's name changes its form with
+// the sentence in Polish.
+struct TFieldTexts {
+    TOperatorField Field;
+    const char* Label;    // the question on the terminal
+    const char* Needed;   // asked with no terminal to ask on
+    const char* Missing;  // not answered
+};
+const TFieldTexts kFieldTexts[] = {
+    {TOperatorField::Serial, QT_TRANSLATE_NOOP("LumoraRun", "serial number"),
+     QT_TRANSLATE_NOOP("LumoraRun", "the project asks for the serial number: give --serial (no terminal to ask on)"),
+     QT_TRANSLATE_NOOP("LumoraRun", "the serial number was not given")},
+    {TOperatorField::Inspector, QT_TRANSLATE_NOOP("LumoraRun", "inspector"),
+     QT_TRANSLATE_NOOP("LumoraRun", "the project asks for the inspector: give --inspector (no terminal to ask on)"),
+     QT_TRANSLATE_NOOP("LumoraRun", "the inspector was not given")},
+    {TOperatorField::Acceptor, QT_TRANSLATE_NOOP("LumoraRun", "acceptor"),
+     QT_TRANSLATE_NOOP("LumoraRun", "the project asks for the acceptor: give --acceptor (no terminal to ask on)"),
+     QT_TRANSLATE_NOOP("LumoraRun", "the acceptor was not given")},
+    {TOperatorField::HardwareVersion, QT_TRANSLATE_NOOP("LumoraRun", "hardware version"),
+     QT_TRANSLATE_NOOP("LumoraRun",
+                       "the project asks for the hardware version: give --hardware-version (no terminal to ask on)"),
+     QT_TRANSLATE_NOOP("LumoraRun", "the hardware version was not given")},
+};
+const TFieldTexts& TextsOf(TOperatorField field) {
+    for (const TFieldTexts& t : kFieldTexts)
+        if (t.Field == field) return t;
+    return kFieldTexts[0];
+}
+QString Tr(const char* text) { return LumoraRun::tr(text); }
+
 enum TExit {
     kPassed = 0,
     kFailed = 1,
@@ -79,8 +115,10 @@ int CheckOnly(const TRunOptions& o) {
     const TProjectFindings findings = TTestBox::CheckFile(A(QFileInfo(o.Project).absoluteFilePath()));
     const bool errors = PrintFindings(findings, stdout);
     const auto count = std::count_if(findings.begin(), findings.end(), [](const auto& f) { return f.IsError(); });
-    Out(o.Project + ": " + (findings.empty() ? QString("clean")
-                                             : QString("%1 error(s), %2 warning(s)").arg(count).arg(findings.size() - count)));
+    Out(o.Project + ": " +
+        (findings.empty() ? LumoraRun::tr("clean")
+                          : LumoraRun::tr("%n error(s)", nullptr, int(count)) + ", " +
+                                LumoraRun::tr("%n warning(s)", nullptr, int(findings.size() - count))));
     return errors ? kProjectErrors : kPassed;
 }
 
@@ -95,6 +133,8 @@ void OnInterrupt(int signal) {
 }
 
 class TRunner {
+    Q_DECLARE_TR_FUNCTIONS(LumoraRun)
+
 public:
     TRunner(const TRunOptions& options, TTerminalPrompt& prompt) : o_(options), prompt_(prompt) {}
 
@@ -107,7 +147,7 @@ public:
         QJsonArray runs;
         for (int run = 1; run <= o_.Repeat; ++run) {
             if (gInterrupted) {
-                Err("cancelled before run " + QString::number(run));
+                Err(tr("cancelled before run %1").arg(run));
                 rc = kCancelled;
                 break;
             }
@@ -129,8 +169,8 @@ public:
 private:
     int SetUp() {
         const QFileInfo file(o_.Project);
-        if (!file.exists()) return Err(o_.Project + ": no such file"), kSetUp;
-        if (!file.isFile() || !file.isReadable()) return Err(o_.Project + ": cannot be read"), kSetUp;
+        if (!file.exists()) return Err(tr("%1: no such file").arg(o_.Project)), kSetUp;
+        if (!file.isFile() || !file.isReadable()) return Err(tr("%1: cannot be read").arg(o_.Project)), kSetUp;
         // What the operator gave is checked before anything else: a value the record cannot hold
         // would be found only after the unit was tested.
         if (const QString why = OperatorOptionProblem(o_); !why.isEmpty()) return Err(why), kSetUp;
@@ -146,12 +186,14 @@ private:
         const AnsiString name = A(file.absoluteFilePath());
         // A project that would not run as it says is not run: every finding is said first.
         if (PrintFindings(TTestBox::CheckFile(name), stderr))
-            return Err(o_.Project + ": the project has errors (above); nothing was tested"), kProjectErrors;
+            return Err(tr("%1: the project has errors (above); nothing was tested").arg(o_.Project)), kProjectErrors;
         const bool loaded = o_.Project.endsWith(".tkvt") ? box_.LoadTemplate(name) : box_.Load(name);
         if (!prompt_.Refusal().isEmpty()) return kSetUp;
         if (!loaded || box_.Count() == 0) {
             const QString why = box_.LastFileError().ToQString();
-            return Err(o_.Project + ": not a project with steps" + (why.isEmpty() ? "" : " (" + why + ")")), kSetUp;
+            return Err(why.isEmpty() ? tr("%1: not a project with steps").arg(o_.Project)
+                                    : tr("%1: not a project with steps (%2)").arg(o_.Project, why)),
+                   kSetUp;
         }
         // The unit and the inspector are this run's: what the file holds is the last run's.
         if (o_.Serial)
@@ -167,12 +209,14 @@ private:
         // What the record cannot go without is asked for before a unit is tested, not after.
         if (!o_.Db.isEmpty()) {
             if (box_.OracleWersja().IsEmpty())
-                return Err(o_.Project + ": the project names no hardware version, which the database record "
-                                        "needs: give --hardware-version"),
+                return Err(tr("%1: the project names no hardware version, which the database record needs: give "
+                              "--hardware-version")
+                               .arg(o_.Project)),
                        kSetUp;
             if (box_.NumerSeryjny().IsEmpty() && !box_.PromptSerialNr())
-                return Err(o_.Project + ": the project does not ask for the serial number, which the database "
-                                        "record needs: give --serial"),
+                return Err(tr("%1: the project does not ask for the serial number, which the database record "
+                              "needs: give --serial")
+                               .arg(o_.Project)),
                        kSetUp;
             // What the project itself holds for the record is checked as what was given.
             const std::pair<TOperatorField, AnsiString> held[] = {
@@ -180,7 +224,8 @@ private:
                 {TOperatorField::HardwareVersion, o_.HardwareVersion ? AnsiString() : box_.OracleWersja()}};
             for (const auto& [field, value] : held) {
                 const QString why = value.IsEmpty() ? QString() : OperatorInputProblem(field, value.ToQString());
-                if (!why.isEmpty()) return Err(o_.Project + ": the project's value: " + why + ": give " + OptionOf(field)), kSetUp;
+                if (!why.isEmpty())
+                    return Err(tr("%1: the project's value: %2: give %3").arg(o_.Project, why, OptionOf(field))), kSetUp;
             }
         }
 
@@ -196,7 +241,7 @@ private:
         box_.OnEventAfterErrorRead = [this](TObject*, TTest*, bool& cancel, int) { cancel = !o_.KeepGoing; };
         if (!o_.DebugLog.isEmpty()) {
             if (!QDir().mkpath(o_.DebugLog) || !QFileInfo(o_.DebugLog).isWritable())
-                return Err(o_.DebugLog + ": the debug log's folder cannot be written"), kSetUp;
+                return Err(tr("%1: the debug log's folder cannot be written").arg(o_.DebugLog)), kSetUp;
             TTest::SetDebugLogFolder(A(QFileInfo(o_.DebugLog).absoluteFilePath()));
             box_.SetDebug(true);
         }
@@ -211,7 +256,7 @@ private:
             // program on the same tester is refused here.
             QString why;
             if (!queue_.Open(TResultQueue::FileFor(ConfigDir().ToQString(), o_.Port), why))
-                return Err("the result queue: " + why), kSetUp;
+                return Err(tr("the result queue: %1").arg(why)), kSetUp;
             db_.SetConnectionString(A(o_.Db));
             if (const TDatabaseCheck check = CheckRecordDatabase(db_, o_.Db); check.State != TDatabaseState::Ready)
                 return Err(check.Reason), kSetUp;
@@ -219,17 +264,17 @@ private:
             // No retries in the background: a send never runs during a step.
             sender_ = std::make_unique<TResultSender>(queue_, o_.Db, std::numeric_limits<int>::max());
             if (const int left = static_cast<int>(queue_.Entries(why, o_.Db).size()); left > 0) {
-                Err(QString("%1 record(s) left waiting in %2 are sent first").arg(left).arg(queue_.File()));
+                Err(tr("%n record(s) left waiting in %1 are sent first", nullptr, left).arg(queue_.File()));
                 sender_->SendPending();
             }
         }
 
         if (port_.Open(A(o_.Port)) != 1) {
             const std::string path = ComPortPath(A(o_.Port));
-            return Err("tester line " + o_.Port + (path.empty() || path == o_.Port.toStdString()
-                                                         ? QString()
-                                                         : " (" + QString::fromStdString(path) + ")") +
-                       ": " + port_.LastErrorText().ToQString()),
+            const QString why = port_.LastErrorText().ToQString();
+            return Err(path.empty() || path == o_.Port.toStdString()
+                           ? tr("tester line %1: %2").arg(o_.Port, why)
+                           : tr("tester line %1 (%2): %3").arg(o_.Port, QString::fromStdString(path), why)),
                    kSetUp;
         }
         return kPassed;
@@ -239,20 +284,19 @@ private:
     // terminal, where an answer the record cannot hold is refused with its reason and asked
     // again; nothing (an empty answer, the end of input) gives up.
     bool Supply(const std::optional<QString>& given, TOperatorField field, AnsiString& text) {
-        const QString what = FieldName(field);
+        const TFieldTexts& texts = TextsOf(field);
         if (given) {
             text = A(*given);
             return !given->isEmpty();
         }
         if (!prompt_.Interactive()) {
-            prompt_.Refuse(
-                QString("the project asks for %1: give %2 (no terminal to ask on)").arg(what, OptionOf(field)));
+            prompt_.Refuse(Tr(texts.Needed));
             return false;
         }
         for (;;) {
-            const auto answer = prompt_.AskLine("lumora-run: " + what + ": ");
+            const auto answer = prompt_.AskLine("lumora-run: " + Tr(texts.Label) + ": ");
             if (!answer || answer->trimmed().isEmpty()) {
-                if (!gInterrupted) prompt_.Refuse(what + " was not given");
+                if (!gInterrupted) prompt_.Refuse(Tr(texts.Missing));
                 return false;
             }
             const QString value = answer->trimmed();
@@ -282,7 +326,7 @@ private:
 
     int RunOnce(int run, QJsonArray& runs) {
         lastRecorded_ = false;
-        if (o_.Repeat > 1) Out(QString("run %1 of %2").arg(run).arg(o_.Repeat));
+        if (o_.Repeat > 1) Out(tr("run %1 of %2").arg(run).arg(o_.Repeat));
         // The tester must be there, with its line back from the programmer and no channel routed,
         // before a unit is tested: a silent tester is the station's fault, not the unit's.
         if (AskOperator() && box_.ReadyForRun(&port_) && !gInterrupted) {
@@ -290,22 +334,23 @@ private:
             Application->ProcessMessages();
         }
         if (!prompt_.Refusal().isEmpty() && !gInterrupted) return kSetUp;
+        // The run's reason goes into the JSON too: it stays English, as the library's reasons are.
         if (gInterrupted) box_.SetRunOutcome(TOutcome::Cancelled, "cancelled by the operator");
         const TOutcome outcome = box_.RunOutcome();
         // After anything but a clean pass the tester is given back.
         const AnsiString unreleased = box_.ReleaseAfterRun(&port_);
         if (!unreleased.IsEmpty() && outcome == TOutcome::Cancelled)
-            Err("the tester was not released: " + unreleased.ToQString());
+            Err(tr("the tester was not released: %1").arg(unreleased.ToQString()));
         std::vector<TStepResult> steps = StepResults(box_);
         const TRunSummary summary = Summary(box_, run);
         Out(SummaryLine(summary));
         runs.append(RunJson(summary, steps));
         if (summary.Verdict == TOutcome::Cancelled) {
-            Err("cancelled: nothing of this run is saved");
+            Err(tr("cancelled: nothing of this run is saved"));
             return kCancelled;
         }
         if (summary.Verdict == TOutcome::StationError) {
-            Err("station error: the unit was not judged and nothing of this run is saved: " + summary.Reason);
+            Err(tr("station error: the unit was not judged and nothing of this run is saved: %1").arg(summary.Reason));
             return kStationError;
         }
         lastRecorded_ = true;
@@ -313,8 +358,8 @@ private:
             const TRecordData record = RecordOf(box_, NewRunId());
             QString why;
             if (!queue_.Enqueue(record, why, o_.Db)) {
-                Err("the record of run " + QString::number(run) + " (serial " + summary.Serial +
-                    ") was not saved: the result queue: " + why);
+                Err(tr("the record of run %1 (serial %2) was not saved: the result queue: %3")
+                        .arg(QString::number(run), summary.Serial, why));
                 return kDatabase;
             }
             mine_.push_back({record.RunId, run, summary.Serial});
@@ -332,17 +377,20 @@ private:
         const auto refused = queue_.RefusedEntries(why);
         bool missing = false;
         for (const TMine& m : mine_) {
-            const QString which = "database " + RedactedUrl(o_.Db) + ": the record of run " + QString::number(m.Run) +
-                                  " (serial " + m.Serial + ") ";
+            const QString db = RedactedUrl(o_.Db), run = QString::number(m.Run);
             for (const auto& r : refused)
                 if (r.RunId == m.RunId) {
-                    Err(which + "was refused: " + r.Reason + "; it is kept aside in " + queue_.File() + " (lumora-db queue)");
+                    Err(tr("database %1: the record of run %2 (serial %3) was refused: %4; it is kept aside in %5 "
+                           "(lumora-db queue)")
+                            .arg(db, run, m.Serial, r.Reason, queue_.File()));
                     missing = true;
                 }
             for (const auto& w : waiting)
                 if (w.RunId == m.RunId) {
-                    Err(which + "is not in the database yet: " + (w.LastError.isEmpty() ? sender_->LastError() : w.LastError) +
-                        "; it waits in " + queue_.File() + " and the next run sends it");
+                    Err(tr("database %1: the record of run %2 (serial %3) is not in the database yet: %4; it waits "
+                           "in %5 and the next run sends it")
+                            .arg(db, run, m.Serial, w.LastError.isEmpty() ? sender_->LastError() : w.LastError,
+                                 queue_.File()));
                     missing = true;
                 }
         }
@@ -361,18 +409,19 @@ private:
                                   {"runs", runs}};
             QSaveFile out(o_.Json);
             if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(doc).toJson()) < 0 || !out.commit()) {
-                Err(o_.Json + ": the JSON results could not be written: " + out.errorString());
+                Err(tr("%1: the JSON results could not be written: %2").arg(o_.Json, out.errorString()));
                 rc = kReport;
             }
         }
         if (!lastRunStands) return rc;
         if (!o_.Pdf.isEmpty() && !box_.SaveReportPdf(A(QFileInfo(o_.Pdf).absoluteFilePath()))) {
-            Err(o_.Pdf + ": the report could not be printed into this PDF file");
+            Err(tr("%1: the report could not be printed into this PDF file").arg(o_.Pdf));
             rc = kReport;
         }
         if (!o_.Results.isEmpty() && !box_.Save(A(QFileInfo(o_.Results).absoluteFilePath()))) {
             const QString why = box_.LastFileError().ToQString();
-            Err(o_.Results + ": the results could not be saved" + (why.isEmpty() ? "" : ": " + why));
+            Err(why.isEmpty() ? tr("%1: the results could not be saved").arg(o_.Results)
+                              : tr("%1: the results could not be saved: %2").arg(o_.Results, why));
             rc = kReport;
         }
         return rc;
@@ -414,11 +463,11 @@ int main(int argc, char** argv) {
     }
     const auto options = ReadRunOptions(args, error);
     if (!options) {
-        Err(error + " (lumora-run --help tells the options)");
+        Err(LumoraRun::tr("%1 (lumora-run --help tells the options)").arg(error));
         return kSetUp;
     }
     if (options->Help) {
-        std::fputs(kRunUsage, stdout);
+        std::fputs(LumoraRun::tr(kRunUsage).toUtf8().constData(), stdout);
         return kPassed;
     }
     if (options->Version) {
@@ -433,7 +482,7 @@ int main(int argc, char** argv) {
     SetPrompt(std::move(prompt));
 
     if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        Err("no pipe for the interrupt");
+        Err(LumoraRun::tr("no pipe for the interrupt"));
         return kSetUp;
     }
     struct sigaction sa {};
@@ -453,7 +502,7 @@ int main(int argc, char** argv) {
             while (::read(gSignalPipe[0], buf, sizeof buf) > 0) {
             }
             notifier.setEnabled(false);
-            std::fputs("lumora-run: interrupted: stopping the run and releasing the tester\n", stderr);
+            Err(LumoraRun::tr("interrupted: stopping the run and releasing the tester"));
             runner.Interrupt();
         });
         rc = runner.Exec();

@@ -2,6 +2,519 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="pl_PL">
 <context>
+    <name>LumoraRun</name>
+    <message>
+        <source>is a folder</source>
+        <translation>jest folderem</translation>
+    </message>
+    <message>
+        <source>its folder %1 does not exist</source>
+        <translation>jego folder %1 nie istnieje</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder</source>
+        <translation>%1 nie jest folderem</translation>
+    </message>
+    <message>
+        <source>cannot be written: %1</source>
+        <translation>nie można go zapisać: %1</translation>
+    </message>
+    <message>
+        <source>its folder %1 cannot be written: %2</source>
+        <translation>w jego folderze %1 nie można zapisywać: %2</translation>
+    </message>
+    <message>
+        <source>usage: lumora-run PROJECT [options]
+       lumora-run --check PROJECT [--voices DIR]
+
+Runs a test project (.kvt) or template (.tkvt) on the tester and prints one line per step
+(index, verdict, type, title, value and range where the step has them, the instrument&apos;s
+identity, and why a step failed) and a summary line. Before each run the tester&apos;s line is
+opened again if it went away and the tester must answer; a run the station could not judge
+(the tester, an instrument or a file it needs failed) ends ERROR and is not saved.
+
+Before anything is sent the project is checked: a step that would not run or would run
+as another type, a value that is not a number or that the step would change, limits that
+cross, a file a step needs that is missing. Every finding is printed (FILE: [SECTION] KEY:
+error|warning: TEXT (RULE)); a project with an error is not run.
+
+  --check           only check the project and print the findings, without a tester
+                    (exit 0: no error, 6: errors; warnings are printed either way)
+  --port P          the tester&apos;s line: COM1..COM256 (default COM1) or a device path;
+                    COMn is $LUMORA_COMn, else the line &quot;COMn=PATH&quot; of
+                    ~/.config/lumora/ports, else /dev/ttyS(n-1)
+  --serial SN       the unit&apos;s serial number      } asked on the terminal when the
+  --inspector NAME  the inspector                 } project wants them and they are
+  --acceptor NAME   the acceptor                  } not given; no terminal: refused
+  --hardware-version V
+                    the unit&apos;s hardware version for the record (default: the project&apos;s)
+                    These four, given or answered, must fit the record&apos;s field: its length,
+                    printable Windows-1250 characters, not only blanks; a wrong answer is
+                    asked again, a wrong option refused before the tester hears a line
+  --yes             confirm the steps&apos; operator messages (needed without a terminal)
+  --keep-going      run every step; without it a failure stops the run when the
+                    project says to stop on errors
+  --db URL          save each run&apos;s record: sqlite:PATH, postgresql://user@host:port/db,
+                    odbc:DSN=...; no password in the URL (PGPASSWORD, ~/.pgpass or the
+                    DSN give it); the database must answer and hold the result tables
+                    (lumora-db init URL makes them; a new SQLite file gets them at once);
+                    each record is first committed to the tester&apos;s queue in the
+                    configuration folder (queue-PORT.db, one program per tester)
+  --station NAME    the station&apos;s name on each record (default: the StationName
+                    setting of the station&apos;s settings, else the host&apos;s name)
+  --register-template
+                    with --db: a project whose OracleTemplateNr is 0 is registered in
+                    the database first (its template and measurement definitions) and
+                    the number written into the project file
+  --pdf FILE        print the report of the (last) run into a PDF file
+  --json FILE       write the results as JSON (one object per run, see
+                    lumora-run.schema.json)
+  --results FILE    save the project with the (last) run&apos;s results into FILE
+                    (before a run each output&apos;s folder must take a new file and an
+                    existing one must open for writing)
+  --voices DIR      the folder holding the voice-dial words&apos; language folders
+                    (English/, Deutsch/, ...; default: beside the program)
+  --repeat N        run N times (soak runs); each run&apos;s lines are printed and, with --db,
+                    its record saved
+  --debug-log DIR   the steps write their debug entries into DIR/Debug.log
+  --language L      the language of the program&apos;s texts: en or pl (default: the
+                    Language setting of [Programs], else the system&apos;s locale)
+  -h, --help        this text
+  -v, --version     the program&apos;s version
+
+Ctrl-C (SIGINT) or SIGTERM cancels: a step&apos;s wait ends at once, the line in progress is
+answered or times out, no further step runs, the tester is released, and nothing of the
+cancelled run is saved.
+
+exit codes:
+  0    every run passed
+  1    a run failed: the unit is bad
+  2    set-up error (options, project, port, prompts, a value the record cannot hold,
+       an output file that cannot be written, a database that does not answer or has
+       no result tables); nothing was tested
+  3    a record of the series is not in the database: the database refused it (it is
+       kept aside in the tester&apos;s queue) or was away (it waits in the queue, and the
+       next run with --db on this tester sends it); the series goes on meanwhile
+  4    report error (the PDF, JSON or results file could not be written after the run)
+  5    station error: the tester, an instrument or a file a step needs failed, so the
+       unit was not judged; nothing of that run is saved
+  6    the project has errors (each printed); nothing was tested
+  130  cancelled
+</source>
+        <translation>użycie: lumora-run PROJEKT [opcje]
+        lumora-run --check PROJEKT [--voices FOLDER]
+
+Uruchamia projekt testu (.kvt) lub szablon (.tkvt) na testerze i wypisuje jeden wiersz na krok
+(numer, werdykt, typ, tytuł, wartość i zakres, jeśli krok je ma, identyfikator przyrządu
+i przyczynę błędu kroku) oraz wiersz podsumowania. Przed każdym przebiegiem linia testera jest
+otwierana ponownie, jeśli zniknęła, a tester musi odpowiedzieć; przebieg, którego stanowisko nie
+mogło ocenić (zawiódł tester, przyrząd lub potrzebny plik), kończy się werdyktem ERROR i nie jest
+zapisywany.
+
+Zanim cokolwiek zostanie wysłane, projekt jest sprawdzany: krok, który by się nie wykonał albo
+wykonałby się jako inny typ, wartość, która nie jest liczbą albo którą krok by zmienił, granice,
+które się krzyżują, brakujący plik potrzebny krokowi. Każde spostrzeżenie jest wypisywane
+(PLIK: [SEKCJA] KLUCZ: error|warning: TEKST (REGUŁA)); projekt z błędem nie jest uruchamiany.
+
+  --check           tylko sprawdź projekt i wypisz spostrzeżenia, bez testera
+                    (wyjście 0: brak błędów, 6: błędy; ostrzeżenia są wypisywane zawsze)
+  --port P          linia testera: COM1..COM256 (domyślnie COM1) lub ścieżka urządzenia;
+                    COMn to $LUMORA_COMn, inaczej wiersz &quot;COMn=ŚCIEŻKA&quot; pliku
+                    ~/.config/lumora/ports, inaczej /dev/ttyS(n-1)
+  --serial NS       numer seryjny wyrobu          } pytane w terminalu, gdy projekt
+  --inspector NAZWA sprawdzający                  } ich wymaga, a nie zostały podane;
+  --acceptor NAZWA  akceptujący                   } bez terminala: odmowa
+  --hardware-version W
+                    wersja sprzętu wyrobu do rekordu (domyślnie: z projektu)
+                    Te cztery wartości, podane lub wpisane, muszą zmieścić się w polu rekordu:
+                    jego długość, drukowalne znaki Windows-1250, nie same odstępy; o błędną
+                    odpowiedź program pyta ponownie, błędna opcja jest odrzucana, zanim tester
+                    usłyszy jakikolwiek wiersz
+  --yes             potwierdzaj komunikaty kroków dla operatora (wymagane bez terminala)
+  --keep-going      wykonaj wszystkie kroki; bez tej opcji błąd zatrzymuje przebieg, gdy
+                    projekt każe zatrzymać się na błędach
+  --db URL          zapisuj rekord każdego przebiegu: sqlite:ŚCIEŻKA,
+                    postgresql://użytkownik@host:port/baza, odbc:DSN=...; bez hasła w URL
+                    (podają je PGPASSWORD, ~/.pgpass lub DSN); baza danych musi odpowiadać
+                    i zawierać tabele wyników (tworzy je lumora-db init URL; nowy plik SQLite
+                    dostaje je od razu); każdy rekord jest najpierw zatwierdzany w kolejce
+                    testera w folderze konfiguracji (queue-PORT.db, jeden program na tester)
+  --station NAZWA   nazwa stanowiska w każdym rekordzie (domyślnie: ustawienie StationName
+                    w ustawieniach stanowiska, inaczej nazwa komputera)
+  --register-template
+                    z --db: projekt, którego OracleTemplateNr wynosi 0, jest najpierw
+                    rejestrowany w bazie danych (jego szablon i definicje pomiarów), a numer
+                    zapisywany w pliku projektu
+  --pdf PLIK        wydrukuj raport (ostatniego) przebiegu do pliku PDF
+  --json PLIK       zapisz wyniki w formacie JSON (jeden obiekt na przebieg, zob.
+                    lumora-run.schema.json)
+  --results PLIK    zapisz projekt z wynikami (ostatniego) przebiegu do PLIKU
+                    (przed przebiegiem folder każdego wyniku musi przyjąć nowy plik,
+                    a istniejący plik musi dać się otworzyć do zapisu)
+  --voices FOLDER   folder z folderami językowymi słów wybierania głosowego
+                    (English/, Deutsch/, ...; domyślnie: obok programu)
+  --repeat N        uruchom N razy (przebiegi długotrwałe); wiersze każdego przebiegu są
+                    wypisywane, a z --db zapisywany jest jego rekord
+  --debug-log FOLDER
+                    kroki zapisują swoje wpisy debugowania do FOLDER/Debug.log
+  --language J      język tekstów programu: en lub pl (domyślnie: ustawienie Language
+                    w [Programs], inaczej ustawienia regionalne systemu)
+  -h, --help        ten tekst
+  -v, --version     wersja programu
+
+Ctrl-C (SIGINT) lub SIGTERM przerywa: oczekiwanie kroku kończy się od razu, bieżący wiersz
+dostaje odpowiedź lub jej czas mija, żaden następny krok się nie wykonuje, tester jest
+zwalniany i nic z przerwanego przebiegu nie zostaje zapisane.
+
+kody wyjścia:
+  0    wszystkie przebiegi zakończone wynikiem poprawnym
+  1    przebieg zakończony błędem: wyrób jest wadliwy
+  2    błąd przygotowania (opcje, projekt, port, pytania, wartość, której rekord nie
+       pomieści, plik wyników, którego nie można zapisać, baza danych, która nie
+       odpowiada albo nie ma tabel wyników); niczego nie testowano
+  3    rekordu z serii nie ma w bazie danych: baza go odrzuciła (jest przechowywany
+       osobno w kolejce testera) albo była niedostępna (czeka w kolejce i wyśle go
+       następne uruchomienie z --db na tym testerze); seria toczy się dalej
+  4    błąd wyników (nie udało się zapisać pliku PDF, JSON lub wyników po przebiegu)
+  5    błąd stanowiska: zawiódł tester, przyrząd lub plik potrzebny krokowi, więc
+       wyrób nie został oceniony; nic z tego przebiegu nie zostaje zapisane
+  6    projekt zawiera błędy (każdy wypisany); niczego nie testowano
+  130  przerwano
+</translation>
+    </message>
+    <message>
+        <source>one project only: %1</source>
+        <translation>można podać tylko jeden projekt: %1</translation>
+    </message>
+    <message>
+        <source>an empty project name</source>
+        <translation>pusta nazwa projektu</translation>
+    </message>
+    <message>
+        <source>%1 needs a value</source>
+        <translation>%1 wymaga wartości</translation>
+    </message>
+    <message>
+        <source>%1 takes no value</source>
+        <translation>%1 nie przyjmuje wartości</translation>
+    </message>
+    <message>
+        <source>unknown option %1</source>
+        <translation>nieznana opcja %1</translation>
+    </message>
+    <message>
+        <source>--repeat needs a count from 1 to 1000000: %1</source>
+        <translation>--repeat wymaga liczby od 1 do 1000000: %1</translation>
+    </message>
+    <message>
+        <source>no project given</source>
+        <translation>nie podano projektu</translation>
+    </message>
+    <message>
+        <source>--port needs a port name</source>
+        <translation>--port wymaga nazwy portu</translation>
+    </message>
+    <message>
+        <source>an empty file or URL after an option</source>
+        <translation>pusta nazwa pliku lub adres URL po opcji</translation>
+    </message>
+    <message>
+        <source>--station: %1</source>
+        <translation>--station: %1</translation>
+    </message>
+    <message>
+        <source>--register-template needs --db</source>
+        <translation>--register-template wymaga --db</translation>
+    </message>
+    <message>
+        <source>the database URL holds a password, which the process list would show: give it through PGPASSWORD or ~/.pgpass (PostgreSQL) or the ODBC data source instead</source>
+        <translation>adres URL bazy danych zawiera hasło, które byłoby widoczne na liście procesów: podaj je przez PGPASSWORD lub ~/.pgpass (PostgreSQL) albo w źródle danych ODBC</translation>
+    </message>
+    <message>
+        <source>message %1 (confirmed by --yes)</source>
+        <translation>komunikat %1 (potwierdzony opcją --yes)</translation>
+    </message>
+    <message>
+        <source>the step&apos;s operator message &quot;%1&quot; needs a person: run on a terminal or confirm messages with --yes</source>
+        <translation>komunikat kroku dla operatora „%1” wymaga obecności człowieka: uruchom program w terminalu albo potwierdzaj komunikaty opcją --yes</translation>
+    </message>
+    <message>
+        <source>[Enter: yes/OK, n: no/cancel]</source>
+        <translation>[Enter: tak/OK, n: nie/anuluj]</translation>
+    </message>
+    <message>
+        <source>the question &quot;%1&quot; needs a person: run on a terminal</source>
+        <translation>pytanie „%1” wymaga obecności człowieka: uruchom program w terminalu</translation>
+    </message>
+    <message>
+        <source>serial number</source>
+        <translation>numer seryjny</translation>
+    </message>
+    <message>
+        <source>the project asks for the serial number: give --serial (no terminal to ask on)</source>
+        <translation>projekt wymaga numeru seryjnego: podaj --serial (brak terminala, w którym można zapytać)</translation>
+    </message>
+    <message>
+        <source>the serial number was not given</source>
+        <translation>nie podano numeru seryjnego</translation>
+    </message>
+    <message>
+        <source>inspector</source>
+        <translation>sprawdzający</translation>
+    </message>
+    <message>
+        <source>the project asks for the inspector: give --inspector (no terminal to ask on)</source>
+        <translation>projekt wymaga sprawdzającego: podaj --inspector (brak terminala, w którym można zapytać)</translation>
+    </message>
+    <message>
+        <source>the inspector was not given</source>
+        <translation>nie podano sprawdzającego</translation>
+    </message>
+    <message>
+        <source>acceptor</source>
+        <translation>akceptujący</translation>
+    </message>
+    <message>
+        <source>the project asks for the acceptor: give --acceptor (no terminal to ask on)</source>
+        <translation>projekt wymaga akceptującego: podaj --acceptor (brak terminala, w którym można zapytać)</translation>
+    </message>
+    <message>
+        <source>the acceptor was not given</source>
+        <translation>nie podano akceptującego</translation>
+    </message>
+    <message>
+        <source>hardware version</source>
+        <translation>wersja sprzętu</translation>
+    </message>
+    <message>
+        <source>the project asks for the hardware version: give --hardware-version (no terminal to ask on)</source>
+        <translation>projekt wymaga wersji sprzętu: podaj --hardware-version (brak terminala, w którym można zapytać)</translation>
+    </message>
+    <message>
+        <source>the hardware version was not given</source>
+        <translation>nie podano wersji sprzętu</translation>
+    </message>
+    <message>
+        <source>clean</source>
+        <translation>bez uwag</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n error(s)</source>
+        <translation>
+            <numerusform>%n błąd</numerusform>
+            <numerusform>%n błędy</numerusform>
+            <numerusform>%n błędów</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n warning(s)</source>
+        <translation>
+            <numerusform>%n ostrzeżenie</numerusform>
+            <numerusform>%n ostrzeżenia</numerusform>
+            <numerusform>%n ostrzeżeń</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>cancelled before run %1</source>
+        <translation>przerwano przed przebiegiem %1</translation>
+    </message>
+    <message>
+        <source>%1: no such file</source>
+        <translation>%1: nie ma takiego pliku</translation>
+    </message>
+    <message>
+        <source>%1: cannot be read</source>
+        <translation>%1: nie można odczytać pliku</translation>
+    </message>
+    <message>
+        <source>%1: the project has errors (above); nothing was tested</source>
+        <translation>%1: projekt zawiera błędy (wypisane powyżej); niczego nie testowano</translation>
+    </message>
+    <message>
+        <source>%1: not a project with steps</source>
+        <translation>%1: to nie jest projekt z krokami</translation>
+    </message>
+    <message>
+        <source>%1: not a project with steps (%2)</source>
+        <translation>%1: to nie jest projekt z krokami (%2)</translation>
+    </message>
+    <message>
+        <source>%1: the project names no hardware version, which the database record needs: give --hardware-version</source>
+        <translation>%1: projekt nie podaje wersji sprzętu, której wymaga rekord bazy danych: podaj --hardware-version</translation>
+    </message>
+    <message>
+        <source>%1: the project does not ask for the serial number, which the database record needs: give --serial</source>
+        <translation>%1: projekt nie pyta o numer seryjny, którego wymaga rekord bazy danych: podaj --serial</translation>
+    </message>
+    <message>
+        <source>%1: the project&apos;s value: %2: give %3</source>
+        <translation>%1: wartość zapisana w projekcie: %2: podaj %3</translation>
+    </message>
+    <message>
+        <source>%1: the debug log&apos;s folder cannot be written</source>
+        <translation>%1: w folderze dziennika debugowania nie można zapisywać</translation>
+    </message>
+    <message>
+        <source>the StationName setting: %1: give --station</source>
+        <translation>ustawienie StationName: %1: podaj --station</translation>
+    </message>
+    <message>
+        <source>the result queue: %1</source>
+        <translation>kolejka wyników: %1</translation>
+    </message>
+    <message>
+        <source>%1: registered as template %2 (OracleTemplateNr written into the project)</source>
+        <translation>%1: zarejestrowano jako szablon %2 (OracleTemplateNr zapisano w projekcie)</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n record(s) left waiting in %1 are sent first</source>
+        <translation>
+            <numerusform>%n rekord oczekujący w %1 zostanie wysłany najpierw</numerusform>
+            <numerusform>%n rekordy oczekujące w %1 zostaną wysłane najpierw</numerusform>
+            <numerusform>%n rekordów oczekujących w %1 zostanie wysłanych najpierw</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>tester line %1: %2</source>
+        <translation>linia testera %1: %2</translation>
+    </message>
+    <message>
+        <source>tester line %1 (%2): %3</source>
+        <translation>linia testera %1 (%2): %3</translation>
+    </message>
+    <message>
+        <source>run %1 of %2</source>
+        <translation>przebieg %1 z %2</translation>
+    </message>
+    <message>
+        <source>the tester was not released: %1</source>
+        <translation>tester nie został zwolniony: %1</translation>
+    </message>
+    <message>
+        <source>cancelled: nothing of this run is saved</source>
+        <translation>przerwano: nic z tego przebiegu nie zostanie zapisane</translation>
+    </message>
+    <message>
+        <source>station error: the unit was not judged and nothing of this run is saved: %1</source>
+        <translation>błąd stanowiska: wyrób nie został oceniony i nic z tego przebiegu nie zostanie zapisane: %1</translation>
+    </message>
+    <message>
+        <source>the record of run %1 (serial %2) was not saved: the result queue: %3</source>
+        <translation>rekord przebiegu %1 (numer seryjny %2) nie został zapisany: kolejka wyników: %3</translation>
+    </message>
+    <message>
+        <source>database %1: the record of run %2 (serial %3) was refused: %4; it is kept aside in %5 (lumora-db queue)</source>
+        <translation>baza danych %1: rekord przebiegu %2 (numer seryjny %3) został odrzucony: %4; jest przechowywany osobno w %5 (lumora-db queue)</translation>
+    </message>
+    <message>
+        <source>database %1: the record of run %2 (serial %3) is not in the database yet: %4; it waits in %5 and the next run sends it</source>
+        <translation>baza danych %1: rekordu przebiegu %2 (numer seryjny %3) nie ma jeszcze w bazie danych: %4; czeka w %5 i wyśle go następne uruchomienie</translation>
+    </message>
+    <message>
+        <source>%1: the JSON results could not be written: %2</source>
+        <translation>%1: nie udało się zapisać wyników w formacie JSON: %2</translation>
+    </message>
+    <message>
+        <source>%1: the report could not be printed into this PDF file</source>
+        <translation>%1: nie udało się wydrukować raportu do tego pliku PDF</translation>
+    </message>
+    <message>
+        <source>%1: the results could not be saved</source>
+        <translation>%1: nie udało się zapisać wyników</translation>
+    </message>
+    <message>
+        <source>%1: the results could not be saved: %2</source>
+        <translation>%1: nie udało się zapisać wyników: %2</translation>
+    </message>
+    <message>
+        <source>%1 (lumora-run --help tells the options)</source>
+        <translation>%1 (opcje opisuje lumora-run --help)</translation>
+    </message>
+    <message>
+        <source>no pipe for the interrupt</source>
+        <translation>nie można utworzyć potoku do obsługi przerwania</translation>
+    </message>
+    <message>
+        <source>interrupted: stopping the run and releasing the tester</source>
+        <translation>przerwano: zatrzymuję przebieg i zwalniam tester</translation>
+    </message>
+</context>
+<context>
+    <name>RunResults</name>
+    <message numerus="yes">
+        <source>%n failed</source>
+        <translation>
+            <numerusform>%n błędny</numerusform>
+            <numerusform>%n błędne</numerusform>
+            <numerusform>%n błędnych</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n station error(s)</source>
+        <translation>
+            <numerusform>%n błąd stanowiska</numerusform>
+            <numerusform>%n błędy stanowiska</numerusform>
+            <numerusform>%n błędów stanowiska</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n not run</source>
+        <translation>
+            <numerusform>%n niewykonany</numerusform>
+            <numerusform>%n niewykonane</numerusform>
+            <numerusform>%n niewykonanych</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>value: %1</source>
+        <translation>wartość: %1</translation>
+    </message>
+    <message>
+        <source>range: %1</source>
+        <translation>zakres: %1</translation>
+    </message>
+    <message>
+        <source>instrument: %1</source>
+        <translation>przyrząd: %1</translation>
+    </message>
+    <message>
+        <source>reason: %1</source>
+        <translation>przyczyna: %1</translation>
+    </message>
+    <message>
+        <source>cancelled during step %1</source>
+        <translation>przerwano w kroku %1</translation>
+    </message>
+    <message>
+        <source>cancelled after step %1</source>
+        <translation>przerwano po kroku %1</translation>
+    </message>
+    <message>
+        <source>cancelled before the first step</source>
+        <translation>przerwano przed pierwszym krokiem</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n step(s) passed</source>
+        <translation>
+            <numerusform>%n krok poprawny</numerusform>
+            <numerusform>%n kroki poprawne</numerusform>
+            <numerusform>%n kroków poprawnych</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>(%n step(s))</source>
+        <translation>
+            <numerusform>(%n krok)</numerusform>
+            <numerusform>(%n kroki)</numerusform>
+            <numerusform>(%n kroków)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>cycle %1 s</source>
+        <translation>cykl %1 s</translation>
+    </message>
+</context>
+<context>
     <name>lumora-db</name>
     <message>
         <source>usage: lumora-db init URL
@@ -32,8 +545,8 @@
             already (its run id) is not stored again
 
 URL: sqlite:PATH | postgresql://user@host:port/db | odbc:DSN=...[;Dialect=oracle]
-exit codes: 0 done; 1 some records were not stored or sent (each said); 2 usage, a file
-or a database that cannot be used
+exit codes: 0 done; 1 failed: a database or file that cannot be used, records not stored
+or sent (each said); 2 wrong arguments
 </source>
         <translation type="unfinished"></translation>
     </message>
@@ -42,11 +555,11 @@ or a database that cannot be used
     <name>programs</name>
     <message>
         <source>%1: &quot;%2&quot; is not a language of the programs: give en (English) or pl (Polish)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: „%2” nie jest językiem programów: podaj en (angielski) lub pl (polski)</translation>
     </message>
     <message>
         <source>the Language setting in %1</source>
-        <translation type="unfinished"></translation>
+        <translation>ustawienie Language w %1</translation>
     </message>
 </context>
 <context>
@@ -96,6 +609,285 @@ The options override them for this run:
     </message>
     <message>
         <source>the database URL holds a password, which the process list would show: give it through PGPASSWORD or ~/.pgpass (PostgreSQL) or the ODBC data source instead</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>the database URL (--db or the Database setting) holds a password: give it through PGPASSWORD, ~/.pgpass or the ODBC data source instead</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--station or the StationName setting: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>--hardware-version or the HardwareVersion setting: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>PASS</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>FAIL</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ERROR</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>CANCELLED</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not run</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>station::TStationWindow</name>
+    <message>
+        <source>Lumora - test station</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open project...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Serial number:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>scan the bar code</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Result</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Range</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Instrument</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reason</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Report preview</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Print report</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tester line %1: open</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tester line %1: cannot be opened</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The port is this station&apos;s while it runs.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Test station</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open project</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Projects (*.kvt)|*.kvt|Templates (*.tkvt)|*.tkvt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The project %1 has errors and is not opened:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The project %1 cannot be opened.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The project %1 cannot be opened: there is no such file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>Project opened with %n remark(s): %1</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No project</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Station: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Hardware version: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Database: none set</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Database: checking...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Database: ready</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Database: wrong address</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Database: no connection</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Database: no result tables (lumora-db init)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>records waiting: unknown</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n record(s) waiting</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n refused</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Records wait in this station&apos;s queue; no database is set (--db or the Database setting).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Refused records are kept aside: see lumora-db queue.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The report could not be printed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not accepted: %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Serial number not accepted: %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Scan ignored: the unit %1 is still being tested. Scan the next unit after its verdict.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Empty scan ignored: scan the unit&apos;s serial number</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Serial number not accepted: nothing was tested</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: not tested</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open a project first.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The tester line %1 cannot be opened: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The project names no hardware version, which the record in the result database needs: set the project&apos;s key OracleWersja, or give the station --hardware-version or the HardwareVersion setting.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not accepted: %1 (the project&apos;s key OracleWersja). Correct OracleWersja, or give --hardware-version or the HardwareVersion setting.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not accepted: %1 (--hardware-version or the HardwareVersion setting).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Inspector</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Enter the inspector&apos;s name.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unit %1  ·  testing since %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unit %1  ·  %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The run did not start.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing was recorded; check the tester and test the unit again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The test result was not saved in the queue: %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
