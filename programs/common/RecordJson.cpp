@@ -14,9 +14,11 @@ QByteArray RecordToJson(const TRecordData& r) {
     for (const auto& m : r.Measurements) {
         QJsonObject o{{"type", m.IsString ? "S" : "F"}, {"value", m.Value}, {"indicator", m.IndicatorId}};
         if (!m.Verdict.isEmpty()) o["verdict"] = m.Verdict;
+        if (!m.LimitMin.isEmpty()) o["min"] = m.LimitMin;
+        if (!m.LimitMax.isEmpty()) o["max"] = m.LimitMax;
         ms.append(o);
     }
-    const QJsonObject o{{"run_id", r.RunId},
+    QJsonObject o{{"run_id", r.RunId},
                         {"template_id", r.TemplateId},
                         {"report_number", r.ReportNumber},
                         {"hardware_version", r.HardwareVersion},
@@ -26,6 +28,10 @@ QByteArray RecordToJson(const TRecordData& r) {
                         {"duration_in_sec", r.DurationInSec},
                         {"result", r.Result},
                         {"measurements", ms}};
+    // Who tested what came later: a record without it reads as one queued by an older version.
+    if (!r.StationName.isEmpty()) o["station"] = r.StationName;
+    if (!r.ProjectName.isEmpty()) o["project"] = r.ProjectName;
+    if (!r.ProjectHash.isEmpty()) o["project_hash"] = r.ProjectHash;
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -64,6 +70,15 @@ std::optional<TRecordData> RecordFromJson(const QByteArray& json, QString* error
     r.DurationInSec = static_cast<int>(duration);
     if (!o.value("result").isBool()) return fail("no true/false \"result\"");
     r.Result = o.value("result").toBool();
+    const struct {
+        const char* key;
+        QString* field;
+    } identity[] = {{"station", &r.StationName}, {"project", &r.ProjectName}, {"project_hash", &r.ProjectHash}};
+    for (const auto& t : identity) {
+        const QJsonValue v = o.value(t.key);
+        if (!v.isUndefined() && !v.isString()) return fail(QString("\"%1\" is not a text").arg(t.key));
+        *t.field = v.toString();
+    }
     if (!o.value("measurements").isArray()) return fail("no list \"measurements\"");
     for (const QJsonValue& v : o.value("measurements").toArray()) {
         const QJsonObject m = v.toObject();
@@ -76,8 +91,11 @@ std::optional<TRecordData> RecordFromJson(const QByteArray& json, QString* error
         static const QStringList kVerdicts{"PASS", "FAIL", "NOT RUN", "ERROR", "CANCELLED"};
         if (!verdict.isUndefined() && !(verdict.isString() && kVerdicts.contains(verdict.toString())))
             return fail("a measurement verdict that is not PASS, FAIL, NOT RUN, ERROR or CANCELLED");
-        r.Measurements.push_back(
-            {type == "S", m.value("value").toString(), m.value("indicator").toString(), verdict.toString()});
+        const QJsonValue min = m.value("min"), max = m.value("max");
+        if ((!min.isUndefined() && !min.isString()) || (!max.isUndefined() && !max.isString()))
+            return fail("a measurement limit that is not a text");
+        r.Measurements.push_back({type == "S", m.value("value").toString(), m.value("indicator").toString(),
+                                  verdict.toString(), min.toString(), max.toString()});
     }
     return r;
 }

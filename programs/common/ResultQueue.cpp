@@ -145,16 +145,17 @@ std::vector<TResultQueue::TEntry> TResultQueue::Entries(QString& error, const QS
     std::vector<TEntry> entries;
     QSqlQuery q(QSqlDatabase::database(connection_, false));
     q.prepare(destination.isEmpty()
-                  ? "SELECT run_id, record, attempts, last_error FROM queue ORDER BY seq"
-                  : "SELECT run_id, record, attempts, last_error FROM queue WHERE destination IS NULL OR destination = ? "
-                    "ORDER BY seq");
+                  ? "SELECT run_id, record, attempts, last_error, destination, queued_at FROM queue ORDER BY seq"
+                  : "SELECT run_id, record, attempts, last_error, destination, queued_at FROM queue "
+                    "WHERE destination IS NULL OR destination = ? ORDER BY seq");
     if (!destination.isEmpty()) q.addBindValue(destination);
     if (!q.exec()) {
         error = file_ + ": " + Why(q);
         return entries;
     }
     while (q.next())
-        entries.push_back({q.value(0).toString(), q.value(1).toString().toUtf8(), q.value(2).toInt(), q.value(3).toString()});
+        entries.push_back({q.value(0).toString(), q.value(1).toString().toUtf8(), q.value(2).toInt(), q.value(3).toString(),
+                           q.value(4).toString(), q.value(5).toString()});
     return entries;
 }
 

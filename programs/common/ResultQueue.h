@@ -45,6 +45,8 @@ public:
         QByteArray Record;  // as RecordToJson wrote it
         int Attempts = 0;   // failed sends while the database was up
         QString LastError;
+        QString Destination = {};  // the database URL it is for; empty: whichever the sender has
+        QString QueuedAt = {};
     };
     // The records waiting, oldest first: all, or those for `destination` (and for any).
     std::vector<TEntry> Entries(QString& error, const QString& destination = QString()) const;

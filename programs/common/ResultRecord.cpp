@@ -1,11 +1,14 @@
 #include "ResultRecord.h"
 
+#include <QFileInfo>
+#include <QSysInfo>
 #include <QUuid>
 #include <cxxabi.h>
 #include <cstdlib>
 #include <lumora/database/Common.h>
 #include <lumora/database/DBTest.h>
 #include <lumora/database/DBTestMeasurement.h>
+#include <lumora/database/DBTestTemplate.h>
 #include <lumora/database/Schema.h>
 #include <lumora/platform/Database.h>
 #include <lumora/platform/DateTime.h>
@@ -40,9 +43,25 @@ std::string Why(const std::exception& e) {
 
 QString NewRunId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-TRecordData RecordOf(TTestBox& box, const QString& runId) {
+QString DefaultStationName() {
+    const QString host = QSysInfo::machineHostName();
+    return host.isEmpty() ? QStringLiteral("station") : host.left(64);
+}
+
+QString StationNameProblem(const QString& name) {
+    if (name.trimmed().isEmpty()) return "the station's name is empty";
+    if (name.size() > 64) return QString("the station's name has %1 characters; at most 64 fit").arg(name.size());
+    for (const QChar c : name)
+        if (c.category() == QChar::Other_Control) return "the station's name holds a control character";
+    return QString();
+}
+
+TRecordData RecordOf(TTestBox& box, const QString& runId, const QString& stationName) {
     TRecordData r;
     r.RunId = runId;
+    r.StationName = stationName;
+    r.ProjectName = QFileInfo(box.ProjectFile().ToQString()).fileName();
+    r.ProjectHash = box.ProjectHash().ToQString();
     // The fields as TTestBox::CreateOracleTest fills them.
     r.TemplateId = QString::number(box.OracleTemplateNr());
     r.ReportNumber = box.NumerSeryjny().ToQString();
@@ -60,6 +79,8 @@ TRecordData RecordOf(TTestBox& box, const QString& runId) {
         d.Value = (d.IsString ? m->ValueString() : m->ValueFloat()).ToQString();
         d.IndicatorId = m->IndicatorId().ToQString();
         d.Verdict = m->Verdict().ToQString();
+        d.LimitMin = m->LimitMin().ToQString();
+        d.LimitMax = m->LimitMax().ToQString();
         r.Measurements.push_back(d);
     }
     return r;
@@ -79,12 +100,16 @@ void SaveRecord(const TRecordData& r, TDatabase& db) {
         record.SetStartDate(r.StartDate);
         record.SetDurationInSec(r.DurationInSec);
         record.SetRunId(A(r.RunId));
+        record.SetStationName(A(r.StationName));
+        record.SetProjectName(A(r.ProjectName));
+        record.SetProjectHash(A(r.ProjectHash));
         for (const auto& m : r.Measurements) {
             owned.push_back(std::make_unique<TDBTestMeasurement>());
             TDBTestMeasurement& dm = *owned.back();
             dm.SetValueType(m.IsString ? rvtString : rvtFloat);
             dm.SetIndicatorId(A(m.IndicatorId));
             dm.SetVerdict(A(m.Verdict));
+            if (!m.IsString) dm.SetLimits(A(m.LimitMin), A(m.LimitMax));
             if (m.Verdict == TDBTestMeasurement::NotRun)
                 ;  // no value: the statement writes none
             else if (m.IsString)
@@ -106,6 +131,53 @@ void SaveRecord(const TRecordData& r, TDatabase& db) {
     } catch (const std::exception& e) {
         throw TStoreError(Why(e));
     }
+}
+
+int RegisterTemplate(TTestBox& box, TDatabase& db) {
+    // The template's own fields come from the project's general keys: a refusal names the key.
+    struct TKeyOf {
+        const std::type_info& type;
+        const char* key;
+        const char* problem;
+    };
+    static const TKeyOf kKeys[] = {
+        {typeid(EDocumentationNumberEmpty), "OracleNrDok", "is empty"},
+        {typeid(EDocumentationNumberTooLong), "OracleNrDok", "is longer than 20 characters"},
+        {typeid(ECircuitBoardNameEmpty), "OraclePCBName", "is empty"},
+        {typeid(ECircuitBoardNameTooLong), "OraclePCBName", "is longer than 10 characters"},
+        {typeid(EDeviceNameEmpty), "OracleDeviceName", "is empty"},
+        {typeid(EDeviceNameTooLong), "OracleDeviceName", "is longer than 255 characters"},
+    };
+    TDBTestTemplate record;
+    try {
+        if (!db.Connected()) db.Open();
+        EnsureSchema(db);
+        record.SetDatabase(&db);
+        if (!box.CreateOracleTemplate(&record)) throw TStoreError("the project has no steps to register", true);
+    } catch (const TStoreError&) {
+        throw;
+    } catch (const std::exception& e) {
+        for (const TKeyOf& k : kKeys)
+            if (typeid(e) == k.type)
+                throw TStoreError(std::string("the project's key ") + k.key + " (in [General]) " + k.problem +
+                                      ": the template cannot be registered",
+                                  true);
+        if (dynamic_cast<const EDatabaseError*>(&e) || dynamic_cast<const EInsertError*>(&e) ||
+            dynamic_cast<const ESequenceError*>(&e))
+            throw TStoreError(Why(e));
+        // A step's definition the template record refuses (a description too long, ...).
+        throw TStoreError("the template cannot be registered: " + Why(e), true);
+    }
+    const int number = record.TestTemplateId().ToIntDef(0);
+    if (number <= 0) throw TStoreError("the database gave the template no number");
+    if (!box.WriteTemplateNr(number))
+        throw TStoreError(QString("template %1 is registered, but the project file %2 could not be written (%3): "
+                                  "set OracleTemplateNr=%1 in its [General] section by hand")
+                              .arg(number)
+                              .arg(box.ProjectFile().ToQString(), box.LastFileError().ToQString())
+                              .toStdString(),
+                          true);
+    return number;
 }
 
 bool RecordStored(const TRecordData& r, TDatabase& db) {

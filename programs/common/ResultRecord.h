@@ -21,6 +21,7 @@ struct TMeasurementData {
     QString Value;  // the float's text or the string
     QString IndicatorId;
     QString Verdict = {};  // "PASS", "FAIL", "NOT RUN" (no value, no identity); empty in older records
+    QString LimitMin = {}, LimitMax = {};  // a numeric value's limits; empty: none (and in older records)
     bool operator==(const TMeasurementData&) const = default;
 };
 
@@ -31,8 +32,16 @@ struct TRecordData {
     int DurationInSec = 0;
     bool Result = false;
     std::vector<TMeasurementData> Measurements;
+    // Who tested what: the station, the project file's name and its content's SHA-256 (empty in
+    // records queued by an older version).
+    QString StationName = {}, ProjectName = {}, ProjectHash = {};
     bool operator==(const TRecordData&) const = default;
 };
+
+// The station's name when none is set: the host's name.
+QString DefaultStationName();
+// Nothing, or why the name cannot go into a record (empty, too long, or with control characters).
+QString StationNameProblem(const QString& name);
 
 // A failure to store a record: what went wrong, in words (the database's message or the field
 // the record refused). Permanent when the record itself can never go in (a field too long, a
@@ -46,8 +55,8 @@ private:
     bool permanent_;
 };
 
-// The record of the run that just ended, as the sequencer would save it.
-TRecordData RecordOf(lumora::TTestBox& box, const QString& runId);
+// The record of the run that just ended, as the sequencer would save it, from the station named.
+TRecordData RecordOf(lumora::TTestBox& box, const QString& runId, const QString& stationName);
 QString NewRunId();
 
 QByteArray RecordToJson(const TRecordData& record);
@@ -73,6 +82,11 @@ struct TDatabaseCheck {
 // for what a record needs without writing anything. A missing schema's reason ends with
 // "run lumora-db init URL".
 TDatabaseCheck CheckRecordDatabase(lumora::TDatabase& db, const QString& url);
+// Registers the loaded project's template and its measurement definitions (one per step) in the
+// database, in one transaction, and writes the new number into the project and its file
+// (OracleTemplateNr, the file's other keys unchanged). Returns the number; throws TStoreError
+// naming the project key a refusal comes from (permanent), or the database's complaint.
+int RegisterTemplate(lumora::TTestBox& box, lumora::TDatabase& db);
 // Whether the database holds the record already (its run id; in a database without that column,
 // the same report number, template and start, to the second): a record whose save went through
 // but was not noted as sent is not sent again.

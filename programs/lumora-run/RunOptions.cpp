@@ -1,6 +1,7 @@
 #include "RunOptions.h"
 
 #include "DbUrl.h"
+#include "ResultRecord.h"
 
 #include <QCoreApplication>
 #include <utility>
@@ -51,6 +52,12 @@ const char* const kRunUsage = QT_TRANSLATE_NOOP("LumoraRun",
     "                    (lumora-db init URL makes them; a new SQLite file gets them at once);\n"
     "                    each record is first committed to the tester's queue in the\n"
     "                    configuration folder (queue-PORT.db, one program per tester)\n"
+    "  --station NAME    the station's name on each record (default: the StationName\n"
+    "                    setting of the station's settings, else the host's name)\n"
+    "  --register-template\n"
+    "                    with --db: a project whose OracleTemplateNr is 0 is registered in\n"
+    "                    the database first (its template and measurement definitions) and\n"
+    "                    the number written into the project file\n"
     "  --pdf FILE        print the report of the (last) run into a PDF file\n"
     "  --json FILE       write the results as JSON (one object per run, see\n"
     "                    lumora-run.schema.json)\n"
@@ -105,6 +112,7 @@ std::optional<TRunOptions> ReadRunOptions(const QStringList& args, QString& erro
                               {"--json", &o.Json, nullptr},        {"--results", &o.Results, nullptr},
                               {"--voices", &o.Voices, nullptr},
                               {"--debug-log", &o.DebugLog, nullptr},
+                              {"--station", nullptr, &o.Station},
                               {"--language", &o.Language, nullptr},
                               {"--repeat", nullptr, nullptr}};
     QString repeat;
@@ -157,6 +165,8 @@ std::optional<TRunOptions> ReadRunOptions(const QStringList& args, QString& erro
             o.Confirm = true;
         else if (arg == "--check")
             o.Check = true;
+        else if (arg == "--register-template")
+            o.RegisterTemplate = true;
         else
             return fail(LumoraRun::tr("unknown option %1").arg(arg));
     }
@@ -170,6 +180,9 @@ std::optional<TRunOptions> ReadRunOptions(const QStringList& args, QString& erro
     if (o.Port.isEmpty()) return fail(LumoraRun::tr("--port needs a port name"));
     for (const QString* file : {&o.Db, &o.Pdf, &o.Json, &o.Results, &o.Voices, &o.DebugLog})
         if (file->isNull() == false && file->isEmpty()) return fail(LumoraRun::tr("an empty file or URL after an option"));
+    if (o.Station)
+        if (const QString why = StationNameProblem(*o.Station); !why.isEmpty()) return fail(LumoraRun::tr("--station: %1").arg(why));
+    if (o.RegisterTemplate && o.Db.isEmpty()) return fail(LumoraRun::tr("--register-template needs --db"));
     if (UrlHasPassword(o.Db))
         return fail(LumoraRun::tr("the database URL holds a password, which the process list would show: give it "
                                   "through PGPASSWORD or ~/.pgpass (PostgreSQL) or the ODBC data source instead"));

@@ -21,6 +21,8 @@ struct TRunOptions {
     QString Voices;  // the folder holding the voice-dial step's language folders
     QString DebugLog;  // the folder of the steps' debug log; empty: no debug log
     int Repeat = 1;
+    std::optional<QString> Station;  // the station's name on the records (default: the setting, else the host)
+    bool RegisterTemplate = false;    // register a project whose template number is 0 with --db
     QString Language;  // --language: en or pl (chosen before the options are read: Language.h)
 };
 

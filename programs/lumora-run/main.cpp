@@ -246,6 +246,12 @@ private:
             box_.SetDebug(true);
         }
 
+        // The station's name on the records: the option, else the station's setting, else the host.
+        station_ = o_.Station ? *o_.Station
+                              : TSettings("Station").ReadString("StationName", A(DefaultStationName())).ToQString();
+        if (const QString why = StationNameProblem(station_); !why.isEmpty())
+            return Err(tr("the StationName setting: %1: give --station").arg(why)), kSetUp;
+
         // Where the results go is checked before a unit is tested, as what the operator gave.
         for (const QString* output : {&o_.Pdf, &o_.Json, &o_.Results})
             if (const QString why = output->isEmpty() ? QString() : FileWriteProblem(*output); !why.isEmpty())
@@ -260,6 +266,16 @@ private:
             db_.SetConnectionString(A(o_.Db));
             if (const TDatabaseCheck check = CheckRecordDatabase(db_, o_.Db); check.State != TDatabaseState::Ready)
                 return Err(check.Reason), kSetUp;
+            if (o_.RegisterTemplate && box_.OracleTemplateNr() == 0) {
+                try {
+                    const int number = RegisterTemplate(box_, db_);
+                    Err(tr("%1: registered as template %2 (OracleTemplateNr written into the project)")
+                            .arg(o_.Project)
+                            .arg(number));
+                } catch (const TStoreError& e) {
+                    return Err(o_.Project + ": " + QString::fromStdString(e.what())), kSetUp;
+                }
+            }
             db_.Close();
             // No retries in the background: a send never runs during a step.
             sender_ = std::make_unique<TResultSender>(queue_, o_.Db, std::numeric_limits<int>::max());
@@ -344,18 +360,24 @@ private:
         std::vector<TStepResult> steps = StepResults(box_);
         const TRunSummary summary = Summary(box_, run);
         Out(SummaryLine(summary));
-        runs.append(RunJson(summary, steps));
+        QJsonObject runJson = RunJson(summary, steps);
         if (summary.Verdict == TOutcome::Cancelled) {
+            runs.append(runJson);
             Err(tr("cancelled: nothing of this run is saved"));
             return kCancelled;
         }
         if (summary.Verdict == TOutcome::StationError) {
+            runs.append(runJson);
             Err(tr("station error: the unit was not judged and nothing of this run is saved: %1").arg(summary.Reason));
             return kStationError;
         }
+        // The run's database record goes into the JSON as well, so that lumora-db import can
+        // store it later (once: by its run id) when the run had no database.
+        const TRecordData record = RecordOf(box_, NewRunId(), station_);
+        runJson["record"] = QJsonDocument::fromJson(RecordToJson(record)).object();
+        runs.append(runJson);
         lastRecorded_ = true;
         if (sender_) {
-            const TRecordData record = RecordOf(box_, NewRunId());
             QString why;
             if (!queue_.Enqueue(record, why, o_.Db)) {
                 Err(tr("the record of run %1 (serial %2) was not saved: the result queue: %3")
@@ -434,6 +456,7 @@ private:
     TDatabase db_;
     TResultQueue queue_;
     std::unique_ptr<TResultSender> sender_;
+    QString station_;
     struct TMine {
         QString RunId;
         int Run;

@@ -358,7 +358,7 @@ void TStationWindow::StartRun() {
     // Only a run that judged the unit, passed or failed, is recorded.
     if (Recorded(outcome)) {
         QString error;
-        if (!queue_.Enqueue(RecordOf(box_, NewRunId()), error, settings_.Database))
+        if (!queue_.Enqueue(RecordOf(box_, NewRunId(), settings_.StationName), error, settings_.Database))
             Error("Wynik testu nie został zapisany w kolejce: " + error);
         sender_.SendPending();
     }

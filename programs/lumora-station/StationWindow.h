@@ -24,6 +24,7 @@ struct TStationSettings {
     QString Database;      // empty: records only wait in the queue
     int RetryMs = 10000;   // pause before the database is tried again
     QString DebugLog = {};  // the steps' debug log folder; empty: none
+    QString StationName = DefaultStationName();  // on every record
 };
 
 class TStationWindow : public QMainWindow {
