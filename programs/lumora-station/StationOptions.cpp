@@ -1,26 +1,42 @@
 #include "StationOptions.h"
 
+#include <QCoreApplication>
+#include <lumora/database/OperatorInput.h>
+#include <lumora/platform/Settings.h>
+
 #include "DbUrl.h"
+#include "ResultRecord.h"
+#include "StationWindow.h"
 
 namespace station {
 
-const char* const kStationUsage =
-    "usage: lumora-station [PROJECT] [--port P] [--db URL] [--debug-log DIR]\n"
-    "\n"
-    "The operator's test station: scan a unit's serial number, the project runs on the tester,\n"
-    "the verdict shows, the record goes to the result database. Records wait in a local queue\n"
-    "(station-queue.db in the configuration folder) while the database cannot be reached.\n"
-    "\n"
-    "Settings come from the section [Station] of settings.ini in $LUMORA_CONFIG_DIR (else\n"
-    "~/.config/lumora): Project, Port (default COM1), Database, RetrySeconds (default 10),\n"
-    "DebugLog (a folder).\n"
-    "The options override them for this run:\n"
-    "  PROJECT     the project (.kvt) or template (.tkvt) to open\n"
-    "  --port P    the tester's line: COM1..COM256 or a device path\n"
-    "  --db URL    the result database: sqlite:PATH, postgresql://user@host:port/db, odbc:DSN=...;\n"
-    "              no password in the URL (PGPASSWORD, ~/.pgpass or the DSN give it)\n"
-    "  --debug-log DIR  the steps write their debug entries into DIR/Debug.log\n"
-    "  -h, --help  this text\n";
+QString StationUsage() {
+    return QCoreApplication::translate(
+        "station",
+        "usage: lumora-station [PROJECT] [--port P] [--db URL] [--station NAME] [--hardware-version V]\n"
+        "                      [--fullscreen] [--language en|pl] [--debug-log DIR]\n"
+        "\n"
+        "The operator's test station: scan a unit's serial number, the project runs on the tester,\n"
+        "the verdict shows, the record goes to the result database. Records wait in a local queue\n"
+        "(queue-PORT.db in the configuration folder) while the database cannot be reached.\n"
+        "\n"
+        "Settings come from the section [Station] of settings.ini in $LUMORA_CONFIG_DIR (else\n"
+        "~/.config/lumora): Project, Port (default COM1), Database, StationName (default: the host's\n"
+        "name), HardwareVersion, FullScreen (0 or 1), Language, RetrySeconds (default 10), DebugLog\n"
+        "(a folder).\n"
+        "The options override them for this run:\n"
+        "  PROJECT     the project (.kvt) or template (.tkvt) to open\n"
+        "  --port P    the tester's line: COM1..COM256 or a device path\n"
+        "  --db URL    the result database: sqlite:PATH, postgresql://user@host:port/db, odbc:DSN=...;\n"
+        "              no password in the URL (PGPASSWORD, ~/.pgpass or the DSN give it)\n"
+        "  --station NAME  the station's name on every record (default: the host's name)\n"
+        "  --hardware-version V\n"
+        "              the units' hardware version for the record, over the project's OracleWersja\n"
+        "  --fullscreen    the window takes the whole screen (else it opens maximised)\n"
+        "  --language L    en or pl (default: the system's language)\n"
+        "  --debug-log DIR  the steps write their debug entries into DIR/Debug.log\n"
+        "  -h, --help  this text\n");
+}
 
 std::optional<TStationOptions> ReadStationOptions(const QStringList& args, QString& error) {
     TStationOptions o;
@@ -29,6 +45,10 @@ std::optional<TStationOptions> ReadStationOptions(const QStringList& args, QStri
         std::optional<QString>* target = nullptr;
         if (arg == "-h" || arg == "--help") {
             o.Help = true;
+            continue;
+        }
+        if (arg == "--fullscreen") {
+            o.FullScreen = true;
             continue;
         }
         std::optional<QString> inlineValue;
@@ -42,30 +62,71 @@ std::optional<TStationOptions> ReadStationOptions(const QStringList& args, QStri
             target = &o.Database;
         else if (arg == "--debug-log")
             target = &o.DebugLog;
+        else if (arg == "--station")
+            target = &o.Station;
+        else if (arg == "--hardware-version")
+            target = &o.HardwareVersion;
+        else if (arg == "--language")
+            target = &o.Language;
         if (target) {
             if (!inlineValue && i + 1 >= args.size()) {
-                error = arg + " needs a value";
+                error = QCoreApplication::translate("station", "%1 needs a value").arg(arg);
                 return std::nullopt;
             }
             *target = inlineValue ? *inlineValue : args[++i];
             continue;
         }
         if (arg.startsWith('-')) {
-            error = "unknown option " + arg;
+            error = QCoreApplication::translate("station", "unknown option %1").arg(arg);
             return std::nullopt;
         }
         if (o.Project || arg.isEmpty()) {
-            error = arg.isEmpty() ? QString("an empty project name") : "one project only: " + arg;
+            error = arg.isEmpty() ? QCoreApplication::translate("station", "an empty project name")
+                                  : QCoreApplication::translate("station", "one project only: %1").arg(arg);
             return std::nullopt;
         }
         o.Project = arg;
     }
     if (o.Database && UrlHasPassword(*o.Database)) {
-        error = "the database URL holds a password, which the process list would show: give it through "
-                "PGPASSWORD or ~/.pgpass (PostgreSQL) or the ODBC data source instead";
+        error = QCoreApplication::translate("station",
+                                            "the database URL holds a password, which the process list would show: "
+                                            "give it through PGPASSWORD or ~/.pgpass (PostgreSQL) or the ODBC data "
+                                            "source instead");
         return std::nullopt;
     }
     return o;
+}
+
+TStationSettings StationSettings(const TStationOptions& o) {
+    using lumora::AnsiString;
+    const lumora::TSettings stored("Station");
+    auto text = [&stored](const char* name, const QString& def) {
+        return stored.ReadString(name, AnsiString::FromQString(def)).ToQString();
+    };
+    TStationSettings s;
+    s.Project = o.Project.value_or(text("Project", ""));
+    s.Port = o.Port.value_or(text("Port", "COM1"));
+    s.Database = o.Database.value_or(text("Database", ""));
+    s.RetryMs = std::max(1, stored.ReadInteger("RetrySeconds", 10)) * 1000;
+    s.DebugLog = o.DebugLog.value_or(text("DebugLog", ""));
+    s.StationName = o.Station.value_or(text("StationName", DefaultStationName()));
+    s.HardwareVersion = o.HardwareVersion.value_or(text("HardwareVersion", "")).trimmed();
+    s.FullScreen = o.FullScreen || stored.ReadInteger("FullScreen", 0) != 0;
+    return s;
+}
+
+QString StationSettingsProblem(const TStationSettings& s) {
+    if (UrlHasPassword(s.Database))
+        return QCoreApplication::translate("station",
+                                           "the database URL (--db or the Database setting) holds a password: give it "
+                                           "through PGPASSWORD, ~/.pgpass or the ODBC data source instead");
+    if (const QString why = StationNameProblem(s.StationName); !why.isEmpty())
+        return QCoreApplication::translate("station", "--station or the StationName setting: %1").arg(why);
+    if (!s.HardwareVersion.isEmpty())
+        if (const QString why = lumora::OperatorInputProblem(lumora::TOperatorField::HardwareVersion, s.HardwareVersion);
+            !why.isEmpty())
+            return QCoreApplication::translate("station", "--hardware-version or the HardwareVersion setting: %1").arg(why);
+    return {};
 }
 
 }  // namespace station

@@ -1,13 +1,16 @@
-// lumora-station: the operator's test station. See kStationUsage (StationOptions.cpp).
+// lumora-station: the operator's test station. See StationUsage (StationOptions.cpp).
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 #include <cstdio>
 #include <lumora/platform/Palette.h>
 #include <lumora/platform/Prompt.h>
 #include <lumora/platform/Settings.h>
 
-#include "DbUrl.h"
+#include "Language.h"
+#include "QtNoise.h"
 #include "ResultQueue.h"
 #include "ResultSender.h"
 #include "StationOptions.h"
@@ -16,53 +19,47 @@
 using namespace lumora;
 using namespace station;
 
+namespace {
+int Refuse(const QString& why) {
+    std::fprintf(stderr, "lumora-station: %s\n", why.toUtf8().constData());
+    return 2;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
+    PrepareQt();
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     QString error;
-    const auto options = ReadStationOptions(args, error);
-    if (!options) {
-        std::fprintf(stderr, "lumora-station: %s (lumora-station --help tells the options)\n", error.toUtf8().constData());
-        return 2;
-    }
-    if (options->Help) {
-        std::fputs(kStationUsage, stdout);
+    auto options = ReadStationOptions(args, error);
+    if (!options || options->Help || !DisplayAvailable()) {
+        // Said in the language chosen, without a window.
+        QCoreApplication core(argc, argv);
+        QString languageError;
+        const bool languageOk = InstallLanguage(core, LanguageOption(args), &languageError);
+        options = ReadStationOptions(args, error);
+        if (!options)
+            return Refuse(QCoreApplication::translate("station", "%1 (lumora-station --help tells the options)").arg(error));
+        if (!languageOk) return Refuse(languageError);
+        if (!options->Help)
+            return Refuse(QCoreApplication::translate("station", "no display: set DISPLAY (or QT_QPA_PLATFORM=offscreen)"));
+        std::fputs(StationUsage().toUtf8().constData(), stdout);
         return 0;
     }
-    if (!DisplayAvailable()) {
-        std::fprintf(stderr, "lumora-station: no display: set DISPLAY (or QT_QPA_PLATFORM=offscreen)\n");
-        return 2;
-    }
     QApplication app(argc, argv);
+    if (!InstallLanguage(app, LanguageOption(args), &error)) return Refuse(error);
     RegisterAll();
 
-    TSettings stored("Station");
-    TStationSettings settings;
-    settings.Project = stored.ReadString("Project", "").ToQString();
-    settings.Port = stored.ReadString("Port", "COM1").ToQString();
-    settings.Database = stored.ReadString("Database", "").ToQString();
-    settings.RetryMs = std::max(1, stored.ReadInteger("RetrySeconds", 10)) * 1000;
-    if (options->Project) settings.Project = *options->Project;
-    if (options->Port) settings.Port = *options->Port;
-    if (options->Database) settings.Database = *options->Database;
-    settings.DebugLog = options->DebugLog ? *options->DebugLog : stored.ReadString("DebugLog", "").ToQString();
-    if (!settings.DebugLog.isEmpty() && (!QDir().mkpath(settings.DebugLog) || !QFileInfo(settings.DebugLog).isWritable())) {
-        std::fprintf(stderr, "lumora-station: %s: the debug log's folder cannot be written\n", settings.DebugLog.toUtf8().constData());
-        return 2;
-    }
-    if (UrlHasPassword(settings.Database)) {
-        std::fprintf(stderr, "lumora-station: the Database setting holds a password: give it through PGPASSWORD, "
-                             "~/.pgpass or the ODBC data source instead\n");
-        return 2;
-    }
+    const TStationSettings settings = StationSettings(*options);
+    if (!settings.DebugLog.isEmpty() && (!QDir().mkpath(settings.DebugLog) || !QFileInfo(settings.DebugLog).isWritable()))
+        return Refuse(QCoreApplication::translate("station", "%1: the debug log's folder cannot be written").arg(settings.DebugLog));
+    // What goes on every record is checked before anything is tested.
+    if (const QString why = StationSettingsProblem(settings); !why.isEmpty()) return Refuse(why);
 
     // One queue per tester: a second program on the same tester is refused here.
     TResultQueue queue;
     const QString queueFile = TResultQueue::FileFor(ConfigDir().ToQString(), settings.Port);
-    if (!queue.Open(queueFile, error)) {
-        std::fprintf(stderr, "lumora-station: the result queue cannot be opened: %s\n", error.toUtf8().constData());
-        return 2;
-    }
+    if (!queue.Open(queueFile, error)) return Refuse(QCoreApplication::translate("station", "the result queue cannot be opened: %1").arg(error));
     TResultSender sender(queue, settings.Database, settings.RetryMs);
     // The queue's state on standard output too, for whoever watches the station's log.
     QObject::connect(&sender, &TResultSender::Changed, [&sender] {
@@ -71,8 +68,9 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     });
     TStationWindow window(settings, queue, sender);
-    window.show();
-    // Records left from before (a database that was down, a station that was stopped) go first.
-    sender.SendPending();
+    window.ShowAsSet();
+    // The database is looked at once the window shows (it says "checking" meanwhile); records left
+    // from before (a database that was down, a station that was stopped) go first.
+    QTimer::singleShot(0, &sender, &TResultSender::SendPending);
     return app.exec();
 }

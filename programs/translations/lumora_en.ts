@@ -67,23 +67,23 @@
     <name>station::TStationWindow</name>
     <message numerus="yes">
         <source>Project opened with %n remark(s): %1</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Project opened with %n remark: %1</numerusform>
+            <numerusform>Project opened with %n remarks: %1</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%n record(s) waiting</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n record waiting</numerusform>
+            <numerusform>%n records waiting</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%n refused</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n refused</numerusform>
+            <numerusform>%n refused</numerusform>
         </translation>
     </message>
 </context>

@@ -589,306 +589,345 @@ The options override them for this run:
   --debug-log DIR  the steps write their debug entries into DIR/Debug.log
   -h, --help  this text
 </source>
-        <translation type="unfinished"></translation>
+        <translation>użycie: lumora-station [PROJEKT] [--port P] [--db URL] [--station NAZWA] [--hardware-version V]
+                      [--fullscreen] [--language en|pl] [--debug-log FOLDER]
+
+Stanowisko testowe operatora: zeskanuj numer seryjny wyrobu, projekt wykona się na testerze,
+pokaże się werdykt, a zapis trafi do bazy wyników. Zapisy czekają w lokalnej kolejce
+(queue-PORT.db w folderze konfiguracji), dopóki baza danych jest nieosiągalna.
+
+Ustawienia pochodzą z sekcji [Station] pliku settings.ini w $LUMORA_CONFIG_DIR (inaczej
+~/.config/lumora): Project, Port (domyślnie COM1), Database, StationName (domyślnie: nazwa
+komputera), HardwareVersion, FullScreen (0 albo 1), Language, RetrySeconds (domyślnie 10),
+DebugLog (folder).
+Opcje zastępują je w tym uruchomieniu:
+  PROJEKT     projekt (.kvt) albo szablon (.tkvt) do otwarcia
+  --port P    linia testera: COM1..COM256 albo ścieżka urządzenia
+  --db URL    baza wyników: sqlite:ŚCIEŻKA, postgresql://user@host:port/db, odbc:DSN=...;
+              bez hasła w adresie (podaje je PGPASSWORD, ~/.pgpass albo DSN)
+  --station NAZWA  nazwa stanowiska w każdym zapisie (domyślnie: nazwa komputera)
+  --hardware-version V
+              wersja elektroniki wyrobów do zapisu, ponad OracleWersja z projektu
+  --fullscreen    okno zajmuje cały ekran (inaczej otwiera się zmaksymalizowane)
+  --language L    en albo pl (domyślnie: język systemu)
+  --debug-log FOLDER  kroki zapisują swoje wpisy diagnostyczne w FOLDER/Debug.log
+  -h, --help  ten tekst
+</translation>
     </message>
     <message>
         <source>%1 needs a value</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 wymaga wartości</translation>
     </message>
     <message>
         <source>unknown option %1</source>
-        <translation type="unfinished"></translation>
+        <translation>nieznana opcja %1</translation>
     </message>
     <message>
         <source>an empty project name</source>
-        <translation type="unfinished"></translation>
+        <translation>pusta nazwa projektu</translation>
     </message>
     <message>
         <source>one project only: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>można podać tylko jeden projekt: %1</translation>
     </message>
     <message>
         <source>the database URL holds a password, which the process list would show: give it through PGPASSWORD or ~/.pgpass (PostgreSQL) or the ODBC data source instead</source>
-        <translation type="unfinished"></translation>
+        <translation>adres URL bazy danych zawiera hasło, które byłoby widoczne na liście procesów: podaj je przez PGPASSWORD lub ~/.pgpass (PostgreSQL) albo w źródle danych ODBC</translation>
     </message>
     <message>
         <source>the database URL (--db or the Database setting) holds a password: give it through PGPASSWORD, ~/.pgpass or the ODBC data source instead</source>
-        <translation type="unfinished"></translation>
+        <translation>adres bazy danych (--db albo ustawienie Database) zawiera hasło: podaj je przez PGPASSWORD, ~/.pgpass albo źródło danych ODBC</translation>
     </message>
     <message>
         <source>--station or the StationName setting: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>--station albo ustawienie StationName: %1</translation>
     </message>
     <message>
         <source>--hardware-version or the HardwareVersion setting: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>--hardware-version albo ustawienie HardwareVersion: %1</translation>
     </message>
     <message>
         <source>PASS</source>
-        <translation type="unfinished"></translation>
+        <translation>PASS</translation>
     </message>
     <message>
         <source>FAIL</source>
-        <translation type="unfinished"></translation>
+        <translation>FAIL</translation>
     </message>
     <message>
         <source>ERROR</source>
-        <translation type="unfinished"></translation>
+        <translation>BŁĄD</translation>
     </message>
     <message>
         <source>CANCELLED</source>
-        <translation type="unfinished"></translation>
+        <translation>PRZERWANY</translation>
     </message>
     <message>
         <source>not run</source>
-        <translation type="unfinished"></translation>
+        <translation>nie wykonany</translation>
+    </message>
+    <message>
+        <source>%1 (lumora-station --help tells the options)</source>
+        <translation>%1 (lumora-station --help podaje opcje)</translation>
+    </message>
+    <message>
+        <source>no display: set DISPLAY (or QT_QPA_PLATFORM=offscreen)</source>
+        <translation>brak ekranu: ustaw DISPLAY (albo QT_QPA_PLATFORM=offscreen)</translation>
+    </message>
+    <message>
+        <source>%1: the debug log&apos;s folder cannot be written</source>
+        <translation>%1: nie można pisać do folderu dziennika debugowania</translation>
+    </message>
+    <message>
+        <source>the result queue cannot be opened: %1</source>
+        <translation>nie można otworzyć kolejki wyników: %1</translation>
     </message>
 </context>
 <context>
     <name>station::TStationWindow</name>
     <message>
         <source>Lumora - test station</source>
-        <translation type="unfinished"></translation>
+        <translation>Lumora - stanowisko testowe</translation>
     </message>
     <message>
         <source>Open project...</source>
-        <translation type="unfinished"></translation>
+        <translation>Otwórz projekt...</translation>
     </message>
     <message>
         <source>Serial number:</source>
-        <translation type="unfinished"></translation>
+        <translation>Numer seryjny:</translation>
     </message>
     <message>
         <source>scan the bar code</source>
-        <translation type="unfinished"></translation>
+        <translation>zeskanuj kod kreskowy</translation>
     </message>
     <message>
         <source>No.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nr</translation>
     </message>
     <message>
         <source>Type</source>
-        <translation type="unfinished"></translation>
+        <translation>Typ</translation>
     </message>
     <message>
         <source>Description</source>
-        <translation type="unfinished"></translation>
+        <translation>Opis</translation>
     </message>
     <message>
         <source>Result</source>
-        <translation type="unfinished"></translation>
+        <translation>Wynik</translation>
     </message>
     <message>
         <source>Value</source>
-        <translation type="unfinished"></translation>
+        <translation>Wartość</translation>
     </message>
     <message>
         <source>Range</source>
-        <translation type="unfinished"></translation>
+        <translation>Zakres</translation>
     </message>
     <message>
         <source>Instrument</source>
-        <translation type="unfinished"></translation>
+        <translation>Przyrząd</translation>
     </message>
     <message>
         <source>Reason</source>
-        <translation type="unfinished"></translation>
+        <translation>Przyczyna</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Przerwij</translation>
     </message>
     <message>
         <source>Report preview</source>
-        <translation type="unfinished"></translation>
+        <translation>Podgląd raportu</translation>
     </message>
     <message>
         <source>Print report</source>
-        <translation type="unfinished"></translation>
+        <translation>Drukuj raport</translation>
     </message>
     <message>
         <source>Tester line %1: open</source>
-        <translation type="unfinished"></translation>
+        <translation>Linia testera %1: otwarta</translation>
     </message>
     <message>
         <source>Tester line %1: cannot be opened</source>
-        <translation type="unfinished"></translation>
+        <translation>Linia testera %1: nie można otworzyć</translation>
     </message>
     <message>
         <source>The port is this station&apos;s while it runs.</source>
-        <translation type="unfinished"></translation>
+        <translation>Port należy do tego stanowiska, dopóki ono działa.</translation>
     </message>
     <message>
         <source>Test station</source>
-        <translation type="unfinished"></translation>
+        <translation>Stanowisko testowe</translation>
     </message>
     <message>
         <source>Open project</source>
-        <translation type="unfinished"></translation>
+        <translation>Otwórz projekt</translation>
     </message>
     <message>
         <source>Projects (*.kvt)|*.kvt|Templates (*.tkvt)|*.tkvt</source>
-        <translation type="unfinished"></translation>
+        <translation>Projekty (*.kvt)|*.kvt|Szablony (*.tkvt)|*.tkvt</translation>
     </message>
     <message>
         <source>The project %1 has errors and is not opened:</source>
-        <translation type="unfinished"></translation>
+        <translation>Projekt %1 ma błędy i nie zostanie otwarty:</translation>
     </message>
     <message>
         <source>The project %1 cannot be opened.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nie można otworzyć projektu %1.</translation>
     </message>
     <message>
         <source>The project %1 cannot be opened: there is no such file.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nie można otworzyć projektu %1: nie ma takiego pliku.</translation>
     </message>
     <message numerus="yes">
         <source>Project opened with %n remark(s): %1</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>Projekt otwarty z %n uwagą: %1</numerusform>
+            <numerusform>Projekt otwarty z %n uwagami: %1</numerusform>
+            <numerusform>Projekt otwarty z %n uwagami: %1</numerusform>
         </translation>
     </message>
     <message>
         <source>No project</source>
-        <translation type="unfinished"></translation>
+        <translation>Brak projektu</translation>
     </message>
     <message>
         <source>Station: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Stanowisko: %1</translation>
     </message>
     <message>
         <source>Hardware version: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Wersja elektroniki: %1</translation>
     </message>
     <message>
         <source>Database: none set</source>
-        <translation type="unfinished"></translation>
+        <translation>Baza danych: nie ustawiona</translation>
     </message>
     <message>
         <source>Database: checking...</source>
-        <translation type="unfinished"></translation>
+        <translation>Baza danych: sprawdzanie...</translation>
     </message>
     <message>
         <source>Database: ready</source>
-        <translation type="unfinished"></translation>
+        <translation>Baza danych: gotowa</translation>
     </message>
     <message>
         <source>Database: wrong address</source>
-        <translation type="unfinished"></translation>
+        <translation>Baza danych: błędny adres</translation>
     </message>
     <message>
         <source>Database: no connection</source>
-        <translation type="unfinished"></translation>
+        <translation>Baza danych: brak połączenia</translation>
     </message>
     <message>
         <source>Database: no result tables (lumora-db init)</source>
-        <translation type="unfinished"></translation>
+        <translation>Baza danych: brak tabel wyników (lumora-db init)</translation>
     </message>
     <message>
         <source>records waiting: unknown</source>
-        <translation type="unfinished"></translation>
+        <translation>czekające wyniki: nie wiadomo</translation>
     </message>
     <message numerus="yes">
         <source>%n record(s) waiting</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n wynik czeka</numerusform>
+            <numerusform>%n wyniki czekają</numerusform>
+            <numerusform>%n wyników czeka</numerusform>
         </translation>
     </message>
     <message numerus="yes">
         <source>%n refused</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n odrzucony</numerusform>
+            <numerusform>%n odrzucone</numerusform>
+            <numerusform>%n odrzuconych</numerusform>
         </translation>
     </message>
     <message>
         <source>Records wait in this station&apos;s queue; no database is set (--db or the Database setting).</source>
-        <translation type="unfinished"></translation>
+        <translation>Wyniki czekają w kolejce stanowiska; baza danych nie jest ustawiona (--db albo ustawienie Database).</translation>
     </message>
     <message>
         <source>Refused records are kept aside: see lumora-db queue.</source>
-        <translation type="unfinished"></translation>
+        <translation>Odrzucone wyniki są odłożone na bok: zobacz lumora-db queue.</translation>
     </message>
     <message>
         <source>The report could not be printed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nie udało się wydrukować raportu.</translation>
     </message>
     <message>
         <source>Not accepted: %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nie przyjęto: %1.</translation>
     </message>
     <message>
         <source>Serial number not accepted: %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nie przyjęto numeru seryjnego: %1.</translation>
     </message>
     <message>
         <source>Scan ignored: the unit %1 is still being tested. Scan the next unit after its verdict.</source>
-        <translation type="unfinished"></translation>
+        <translation>Skan pominięty: wyrób %1 jest jeszcze testowany. Następny wyrób zeskanuj po werdykcie.</translation>
     </message>
     <message>
         <source>Empty scan ignored: scan the unit&apos;s serial number</source>
-        <translation type="unfinished"></translation>
+        <translation>Pusty skan pominięty: zeskanuj numer seryjny wyrobu</translation>
     </message>
     <message>
         <source>Serial number not accepted: nothing was tested</source>
-        <translation type="unfinished"></translation>
+        <translation>Nie przyjęto numeru seryjnego: nic nie testowano</translation>
     </message>
     <message>
         <source>%1: not tested</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: nie testowany</translation>
     </message>
     <message>
         <source>Open a project first.</source>
-        <translation type="unfinished"></translation>
+        <translation>Najpierw otwórz projekt.</translation>
     </message>
     <message>
         <source>The tester line %1 cannot be opened: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Nie można otworzyć linii testera %1: %2</translation>
     </message>
     <message>
         <source>The project names no hardware version, which the record in the result database needs: set the project&apos;s key OracleWersja, or give the station --hardware-version or the HardwareVersion setting.</source>
-        <translation type="unfinished"></translation>
+        <translation>Projekt nie podaje wersji elektroniki, której wymaga zapis wyniku w bazie danych: ustaw w projekcie klucz OracleWersja albo podaj stanowisku --hardware-version lub ustawienie HardwareVersion.</translation>
     </message>
     <message>
         <source>Not accepted: %1 (the project&apos;s key OracleWersja). Correct OracleWersja, or give --hardware-version or the HardwareVersion setting.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nie przyjęto: %1 (klucz projektu OracleWersja). Popraw OracleWersja albo podaj --hardware-version lub ustawienie HardwareVersion.</translation>
     </message>
     <message>
         <source>Not accepted: %1 (--hardware-version or the HardwareVersion setting).</source>
-        <translation type="unfinished"></translation>
+        <translation>Nie przyjęto: %1 (--hardware-version albo ustawienie HardwareVersion).</translation>
     </message>
     <message>
         <source>Inspector</source>
-        <translation type="unfinished"></translation>
+        <translation>Sprawdzający</translation>
     </message>
     <message>
         <source>Enter the inspector&apos;s name.</source>
-        <translation type="unfinished"></translation>
+        <translation>Podaj imię i nazwisko.</translation>
     </message>
     <message>
         <source>Unit %1  ·  testing since %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Wyrób %1  ·  test od %2</translation>
     </message>
     <message>
         <source>Unit %1  ·  %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Wyrób %1  ·  %2</translation>
     </message>
     <message>
         <source>The run did not start.</source>
-        <translation type="unfinished"></translation>
+        <translation>Test się nie rozpoczął.</translation>
     </message>
     <message>
         <source>Nothing was recorded; check the tester and test the unit again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nic nie zapisano; sprawdź tester i przetestuj wyrób ponownie.</translation>
     </message>
     <message>
         <source>The test result was not saved in the queue: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Wynik testu nie został zapisany w kolejce: %1</translation>
     </message>
 </context>
 </TS>

@@ -9,9 +9,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -21,12 +24,15 @@
 #include <lumora/platform/Application.h>
 #include <lumora/platform/Database.h>
 #include <lumora/platform/Palette.h>
+#include <lumora/platform/Printer.h>
 #include <lumora/database/Schema.h>
 #include <lumora/platform/Prompt.h>
 
+#include "Language.h"
 #include "ResultQueue.h"
 #include "ResultRecord.h"
 #include "ResultSender.h"
+#include "StationOptions.h"
 #include "StationTestSupport.h"
 #include "StationWindow.h"
 
@@ -80,6 +86,8 @@ class StationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterAll();
+        // The station's texts in English (their plurals come from the English catalogue).
+        ASSERT_TRUE(InstallLanguage(*QCoreApplication::instance(), "en", nullptr));
         prompt = dynamic_cast<TScriptedPrompt*>(&Prompt());
         ASSERT_NE(prompt, nullptr);
         QString error;
@@ -139,7 +147,7 @@ TEST_F(StationTest, AScannedSerialRunsTheProjectShowsTheVerdictAndSavesTheRecord
     EXPECT_EQ(SqliteValue(Db(), "SELECT report_number || result FROM tests"), "SN-100T");
     EXPECT_EQ(SqliteValue(Db(), "SELECT count(*) FROM test_measurements"), "14");
     EXPECT_TRUE(window.SerialField()->text().isEmpty());
-    EXPECT_TRUE(window.QueueState()->text().contains("W kolejce: 0")) << window.QueueState()->text().toStdString();
+    EXPECT_TRUE(window.DatabaseState()->text().contains("0 records waiting")) << window.DatabaseState()->text().toStdString();
     EXPECT_TRUE(prompt->History().empty());
 }
 
@@ -177,8 +185,8 @@ TEST_F(StationTest, TheOperatorsMessagesAndQuestionsComeAsDialogs) {
     prompt->ClearHistory();
     prompt->QueueMessageAnswer(mrCancel);
     Scan(window, "SN-108");
-    EXPECT_EQ(window.Verdict()->text(), "PRZERWANY");
-    EXPECT_EQ(window.Steps()->item(2, 3)->text(), "PRZERWANY");
+    EXPECT_EQ(window.Verdict()->text(), "CANCELLED");
+    EXPECT_EQ(window.Steps()->item(2, 3)->text(), "CANCELLED");
     EXPECT_EQ(SqliteValue(Db(), "SELECT count(*) FROM tests"), "1");
 }
 
@@ -187,10 +195,10 @@ TEST_F(StationTest, ATesterThatIsOffShowsAStationErrorAndStoresNothing) {
     TResultSender sender(queue, "sqlite:" + Db(), 200);
     TStationWindow window({Project("tester-steps.kvt"), "COM5", "sqlite:" + Db(), 200}, queue, sender);
     Scan(window, "SN-OFF");
-    EXPECT_EQ(window.Verdict()->text(), "BŁĄD");
+    EXPECT_EQ(window.Verdict()->text(), "ERROR");
     EXPECT_TRUE(window.VerdictReason()->text().contains(R"(tester did not answer "#R0" with "#ROK" on COM5)"))
         << window.VerdictReason()->text().toStdString();
-    EXPECT_EQ(window.Steps()->item(0, 3)->text(), "nie wykonany");
+    EXPECT_EQ(window.Steps()->item(0, 3)->text(), "not run");
     EXPECT_EQ(queue.Count(), 0);
     EXPECT_EQ(SqliteValue(Db(), "SELECT count(*) FROM tests"), "");
 }
@@ -221,8 +229,8 @@ TEST_F(StationTest, CancelStopsTheRunAndRecordsNothing) {
         window.CancelButton()->click();
     });
     Scan(window, "SN-109");
-    EXPECT_EQ(window.Verdict()->text(), "PRZERWANY");
-    EXPECT_EQ(window.Steps()->item(1, 3)->text(), "nie wykonany");  // the second step never ran
+    EXPECT_EQ(window.Verdict()->text(), "CANCELLED");
+    EXPECT_EQ(window.Steps()->item(1, 3)->text(), "not run");  // the second step never ran
     // The tester is given back before the verdict shows.
     EXPECT_NE(tester->State().find("channel=0 locked=0"), std::string::npos) << tester->State();
     EXPECT_EQ(queue.Count(), 0);
@@ -239,9 +247,9 @@ TEST_F(StationTest, ClosingTheWindowMidRunStopsTheRunThenCloses) {
     QTimer::singleShot(300, &window, [&] { refused = !window.close() && window.isVisible(); });
     Scan(window, "SN-111");
     EXPECT_TRUE(refused);  // not while the step ran
-    EXPECT_EQ(window.Verdict()->text(), "PRZERWANY");
+    EXPECT_EQ(window.Verdict()->text(), "CANCELLED");
     EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(window.Steps()->item(1, 3)->text(), "nie wykonany");
+    EXPECT_EQ(window.Steps()->item(1, 3)->text(), "not run");
 }
 
 TEST_F(StationTest, WhatStopsARunBeforeItStartsIsSaidInADialog) {
@@ -251,8 +259,8 @@ TEST_F(StationTest, WhatStopsARunBeforeItStartsIsSaidInADialog) {
         QString project, port;
         const char* says;
     } cases[] = {
-        {"no hardware version for the record", kExamples + "/base-steps.kvt", "COM5", "wersji elektroniki"},
-        {"no tester line", Project("base-steps.kvt"), dir.filePath("no-tester"), "Nie można otworzyć linii testera"},
+        {"no hardware version for the record", kExamples + "/base-steps.kvt", "COM5", "set the project's key OracleWersja"},
+        {"no tester line", Project("base-steps.kvt"), dir.filePath("no-tester"), "cannot be opened: Port nie istnieje"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,7 +287,7 @@ TEST_F(StationTest, AProjectWithAnErrorIsNotOpenedAndNothingRuns) {
         TStationWindow window({bad, "COM5", "sqlite:" + Db(), 200}, queue, sender);
         ASSERT_EQ(prompt->Messages().size(), 1u);
         const QString said = prompt->Messages()[0].ToQString();
-        EXPECT_TRUE(said.startsWith("Projekt " + bad + " ma błędy i nie zostanie otwarty:")) << said.toStdString();
+        EXPECT_TRUE(said.startsWith("The project " + bad + " has errors and is not opened:")) << said.toStdString();
         EXPECT_TRUE(said.contains("[Measurement2] ID: error: ID=199 is not a step type")) << said.toStdString();
         EXPECT_EQ(window.Box().Count(), 0);
         Scan(window, "SN-120");
@@ -323,7 +331,7 @@ TEST_F(StationTest, AScannedNumberTheRecordCannotHoldIsRefusedUnderTheFieldAndNo
         }
         // The field says why, is marked, and keeps the number selected for the next scan.
         EXPECT_FALSE(window.SerialProblem()->isHidden());
-        EXPECT_TRUE(window.SerialProblem()->text().startsWith("Nie przyjęto numeru seryjnego: "))
+        EXPECT_TRUE(window.SerialProblem()->text().startsWith("Serial number not accepted: "))
             << window.SerialProblem()->text().toStdString();
         EXPECT_TRUE(window.SerialProblem()->text().contains(c.says)) << window.SerialProblem()->text().toStdString();
         EXPECT_TRUE(window.SerialField()->property("refused").toBool());
@@ -349,7 +357,7 @@ TEST_F(StationTest, AnInspectorTheRecordCannotHoldIsRefusedInADialogAndNothingRu
     prompt->QueueInput(AnsiString("Kowalski-Nowak"));
     Scan(window, "SN-112");
     ASSERT_EQ(prompt->Messages().size(), 1u);
-    EXPECT_TRUE(prompt->Messages()[0].ToQString().startsWith("Nie przyjęto sprawdzającego: the inspector \"Kowalski-Nowak\" "
+    EXPECT_TRUE(prompt->Messages()[0].ToQString().startsWith("Not accepted: the inspector \"Kowalski-Nowak\" "
                                                              "is 14 characters; the record holds at most 10"))
         << prompt->Messages()[0].ToUtf8();
     EXPECT_EQ(window.Verdict()->text(), "");
@@ -361,7 +369,9 @@ TEST_F(StationTest, AnInspectorTheRecordCannotHoldIsRefusedInADialogAndNothingRu
     EXPECT_EQ(SqliteValue(Db(), "SELECT report_number || ' ' || inspector_id FROM tests"), "SN-112 Kowalski");
 }
 
-TEST_F(StationTest, TheStatusSaysWhetherTheDatabaseCanTakeARecord) {
+// The band across the top says, from across the room, whether records can reach the database,
+// how many wait and how many the database refused for good; its "state" gives its colour.
+TEST_F(StationTest, TheStatusBandSaysTheDatabasesStateAndTheRecordsWaitingAndRefused) {
     {
         QFile notes(dir.filePath("notes.db"));
         ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
@@ -375,29 +385,50 @@ TEST_F(StationTest, TheStatusSaysWhetherTheDatabaseCanTakeARecord) {
         ASSERT_TRUE(q.exec("CREATE TABLE inventory (part TEXT)"));
     }
     QSqlDatabase::removeDatabase("other");
+    const QString tooLong = "SN-0123456789-0123456789";  // a record the database refuses for good
     const struct {
         const char* name;
         QString url;
+        QStringList queued;  // records waiting before the station starts
         const char* shows;
-        const char* why;  // in the status's tool tip
+        const char* state;
+        const char* why;  // under the headline
     } cases[] = {
-        {"a new SQLite file gets the schema", "sqlite:" + Db(), "Baza danych: OK", ""},
-        {"no result tables", "sqlite:" + dir.filePath("other.db"), "Baza danych: brak tabel wyników (lumora-db init)",
-         "run lumora-db init sqlite:"},
-        {"not a database", "sqlite:" + dir.filePath("notes.db"), "Baza danych: brak połączenia", "file is not a database"},
-        {"no server", "postgresql://nobody@127.0.0.1:1/none", "Baza danych: brak połączenia", "database postgresql://"},
-        {"not a database URL", "mysql://station@db/results", "Baza danych: błędny adres", "Unsupported connection string"},
+        {"no database set", "", {"SN-1"}, "Database: none set  ·  1 record waiting", "off", "no database is set"},
+        {"a new SQLite file gets the schema", "sqlite:" + Db(), {}, "Database: ready  ·  0 records waiting", "ready", ""},
+        {"records sent at start", "sqlite:" + dir.filePath("sent.db"), {"SN-2", "SN-3"},
+         "Database: ready  ·  0 records waiting", "ready", ""},
+        {"a record refused for good", "sqlite:" + dir.filePath("refusing.db"), {"SN-4", tooLong},
+         "Database: ready  ·  0 records waiting  ·  1 refused", "error", "EReportNumberTooLong"},
+        {"no result tables", "sqlite:" + dir.filePath("other.db"), {"SN-5"},
+         "Database: no result tables (lumora-db init)  ·  1 record waiting", "error", "run lumora-db init sqlite:"},
+        {"not a database", "sqlite:" + dir.filePath("notes.db"), {}, "Database: no connection  ·  0 records waiting",
+         "error", "file is not a database"},
+        {"no server", "postgresql://nobody@127.0.0.1:1/none", {"SN-6", "SN-7"},
+         "Database: no connection  ·  2 records waiting", "error", "database postgresql://"},
+        {"not a database URL", "mysql://station@db/results", {}, "Database: wrong address  ·  0 records waiting",
+         "error", "Unsupported connection string"},
+        {"a bare word", "foo", {}, "Database: wrong address  ·  0 records waiting", "error", "foo"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TResultSender sender(queue, c.url, 200);
-        TStationWindow window({Project("base-steps.kvt"), "COM5", c.url, 200}, queue, sender);
-        EXPECT_TRUE(window.QueueState()->text().startsWith("Baza danych: nie sprawdzona"))
-            << window.QueueState()->text().toStdString();
+        QTemporaryDir own;
+        TResultQueue q;
+        QString error;
+        ASSERT_TRUE(q.Open(own.filePath("queue.db"), error)) << error.toStdString();
+        for (const QString& serial : c.queued) ASSERT_TRUE(q.Enqueue(SampleRecord(serial), error, c.url));
+        TResultSender sender(q, c.url, 200);
+        TStationWindow window({Project("base-steps.kvt"), "COM5", c.url, 200}, q, sender);
+        if (!c.url.isEmpty()) {
+            EXPECT_TRUE(window.DatabaseState()->text().startsWith("Database: checking...")) << window.DatabaseState()->text().toStdString();
+            EXPECT_EQ(window.DatabaseState()->property("state").toString(), "waiting");
+        }
         // What the station does at its start.
         sender.SendPending();
-        EXPECT_TRUE(window.QueueState()->text().startsWith(c.shows)) << window.QueueState()->text().toStdString();
-        EXPECT_TRUE(window.QueueState()->toolTip().contains(c.why)) << window.QueueState()->toolTip().toStdString();
+        EXPECT_EQ(window.DatabaseState()->text(), QString::fromUtf8(c.shows)) << window.DatabaseState()->text().toStdString() << " | " << window.DatabaseReason()->text().toStdString();
+        EXPECT_EQ(window.DatabaseState()->property("state").toString(), c.state);
+        EXPECT_TRUE(window.DatabaseReason()->text().contains(c.why)) << window.DatabaseReason()->text().toStdString();
+        EXPECT_TRUE(window.DatabaseState()->font().pointSize() >= 20);
     }
 }
 
@@ -417,7 +448,7 @@ TEST_F(StationTest, ADatabaseWithoutTheResultTablesQueuesTheRecordsUntilItHasThe
     Scan(window, "SN-113");
     EXPECT_EQ(window.Verdict()->text(), "PASS");
     EXPECT_EQ(queue.Count(), 1);
-    EXPECT_TRUE(window.QueueState()->text().contains("brak tabel wyników")) << window.QueueState()->text().toStdString();
+    EXPECT_TRUE(window.DatabaseState()->text().contains("no result tables")) << window.DatabaseState()->text().toStdString();
     // The schema is made (lumora-db init): the next attempt sends the record.
     {
         TDatabase db;
@@ -426,7 +457,7 @@ TEST_F(StationTest, ADatabaseWithoutTheResultTablesQueuesTheRecordsUntilItHasThe
         CreateSchema(db);
     }
     ASSERT_TRUE(Eventually([&] { return queue.Count() == 0; }));
-    EXPECT_TRUE(window.QueueState()->text().contains("Baza danych: OK")) << window.QueueState()->text().toStdString();
+    EXPECT_TRUE(window.DatabaseState()->text().startsWith("Database: ready")) << window.DatabaseState()->text().toStdString();
     EXPECT_EQ(SqliteValue(Db(), "SELECT report_number FROM tests"), "SN-113");
 }
 
@@ -439,16 +470,16 @@ TEST_F(StationTest, ADatabaseAwayKeepsTheRecordQueuedUntilItIsBackThenSendsItOnc
     Scan(window, "SN-102");
     EXPECT_EQ(window.Verdict()->text(), "PASS");
     EXPECT_EQ(queue.Count(), 1);
-    EXPECT_TRUE(window.QueueState()->text().contains("brak połączenia")) << window.QueueState()->text().toStdString();
-    EXPECT_TRUE(window.QueueState()->text().contains("W kolejce: 1"));
+    EXPECT_TRUE(window.DatabaseState()->text().contains("no connection")) << window.DatabaseState()->text().toStdString();
+    EXPECT_TRUE(window.DatabaseState()->text().contains("1 record waiting"));
     // Attempts come and go while it is away; the record stays.
     WaitFor(600);
     EXPECT_EQ(queue.Count(), 1);
     // Back: the next attempt sends it.
     ASSERT_TRUE(QDir(dir.path()).mkdir("later"));
     ASSERT_TRUE(Eventually([&] { return queue.Count() == 0; }));
-    EXPECT_TRUE(window.QueueState()->text().contains("W kolejce: 0"));
-    EXPECT_TRUE(window.QueueState()->text().contains("Baza danych: OK"));
+    EXPECT_TRUE(window.DatabaseState()->text().contains("0 records waiting"));
+    EXPECT_TRUE(window.DatabaseState()->text().startsWith("Database: ready"));
     sender.SendPending();
     EXPECT_EQ(SqliteValue(later, "SELECT count(*) FROM tests WHERE report_number = 'SN-102'"), "1");
 }
@@ -635,6 +666,309 @@ TEST_F(StationTest, AStationKilledWhileSendingSendsTheRecordOnceAfterItsRestart)
     station.waitForFinished(10000);
     EXPECT_EQ(SqliteValue(Db(), "SELECT count(*) FROM tests WHERE report_number = 'SN-106'"), "1");
     EXPECT_EQ(stationQueue.Count(), 0);
+}
+
+// Where the record's hardware version comes from: the station's (--hardware-version or the
+// HardwareVersion setting) over the project's OracleWersja; without either, or with one the
+// record cannot hold, nothing runs and the dialog names what to set.
+TEST_F(StationTest, TheStationsHardwareVersionGoesOverTheProjectsAndARefusalNamesWhatToSet) {
+    ASSERT_TRUE(StartTester("loopback,powered:0", {"--verbose"}));
+    const struct {
+        const char* name;
+        const char* project;  // OracleWersja
+        const char* station;  // the station's setting
+        const char* recorded;  // empty: refused
+        std::vector<const char*> says;
+    } cases[] = {
+        {"the project's", "A", "", "A", {}},
+        {"the station's over the project's", "A", "B2", "B2", {}},
+        {"the station's where the project has none", "", "C", "C", {}},
+        {"the station's over one the record cannot hold", "VERSION-TOO-LONG", "D", "D", {}},
+        {"neither", "", "", "", {"OracleWersja", "--hardware-version", "HardwareVersion setting"}},
+        {"the project's too long", "VERSION-TOO-LONG", "", "",
+         {"is 16 characters; the record holds at most 10", "the project's key OracleWersja", "--hardware-version"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompt->ClearHistory();
+        QTemporaryDir own;
+        const QString project = ProjectVariant(own, kExamples, "base-steps.kvt", {{"OracleWersja", c.project}});
+        const QString db = "sqlite:" + own.filePath("results.db");
+        TResultSender sender(queue, db, 200);
+        TStationSettings settings{project, "COM5", db, 200};
+        settings.HardwareVersion = c.station;
+        TStationWindow window(settings, queue, sender);
+        const QString serial = QString("SN-HW-%1").arg(++n);
+        tester->Heard();  // what the runs before said
+        Scan(window, serial.toUtf8().constData());
+        if (*c.recorded) {
+            EXPECT_EQ(window.Verdict()->text(), "PASS");
+            EXPECT_TRUE(prompt->Messages().empty());
+            EXPECT_EQ(SqliteValue(own.filePath("results.db"), "SELECT hardware_version FROM tests"), c.recorded);
+            continue;
+        }
+        ASSERT_EQ(prompt->Messages().size(), 1u);
+        const QString said = prompt->Messages()[0].ToQString();
+        for (const char* part : c.says) EXPECT_TRUE(said.contains(part)) << said.toStdString();
+        // The banner says the scan tested nothing, and the tester heard nothing.
+        EXPECT_EQ(window.Verdict()->text(), "");
+        EXPECT_EQ(window.VerdictFor()->text(), serial + ": not tested");
+        EXPECT_EQ(window.VerdictReason()->text(), said);
+        EXPECT_EQ(tester->Heard(), "");
+        EXPECT_EQ(queue.Count(), 0);
+    }
+}
+
+// The settings of a run: the [Station] section of settings.ini, each option over its setting.
+TEST_F(StationTest, OptionsGoOverTheSettingsAndWhatARecordCannotHoldIsRefusedNamingTheOption) {
+    const QString config = dir.filePath("config");
+    ASSERT_TRUE(QDir().mkpath(config));
+    const QByteArray oldConfig = qgetenv("LUMORA_CONFIG_DIR");
+    qputenv("LUMORA_CONFIG_DIR", config.toLocal8Bit());
+    auto stored = [&](const QByteArray& ini) {
+        QFile f(config + "/settings.ini");
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write("[Station]\n" + ini) == ini.size() + 10;
+    };
+    const struct {
+        const char* name;
+        QByteArray ini;
+        QStringList args;
+        const char* station, *version;
+        bool fullScreen;
+        const char* problem;  // empty: none
+    } cases[] = {
+        {"defaults", "", {}, "", "", false, ""},
+        {"settings", "StationName=Line-3\nHardwareVersion=R2\nFullScreen=1\n", {}, "Line-3", "R2", true, ""},
+        {"options over settings", "StationName=Line-3\nHardwareVersion=R2\n",
+         {"--station", "Line-4", "--hardware-version=R5", "--fullscreen"}, "Line-4", "R5", true, ""},
+        {"a version the record cannot hold", "", {"--hardware-version", "R-0123456789"}, "", "R-0123456789", false,
+         "--hardware-version or the HardwareVersion setting: the hardware version \"R-0123456789\" is 12 characters"},
+        {"a blank station name", "StationName=\" \"\n", {}, " ", "", false, "--station or the StationName setting:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(stored(c.ini));
+        QString error;
+        const auto options = ReadStationOptions(c.args, error);
+        ASSERT_TRUE(options) << error.toStdString();
+        const TStationSettings s = StationSettings(*options);
+        EXPECT_EQ(s.StationName, *c.station ? QString(c.station) : DefaultStationName());
+        EXPECT_EQ(s.HardwareVersion, c.version);
+        EXPECT_EQ(s.FullScreen, c.fullScreen);
+        const QString problem = StationSettingsProblem(s);
+        EXPECT_EQ(problem.isEmpty(), !*c.problem) << problem.toStdString();
+        if (*c.problem) EXPECT_TRUE(problem.startsWith(c.problem)) << problem.toStdString();
+    }
+    qputenv("LUMORA_CONFIG_DIR", oldConfig);
+    const struct {
+        QStringList args;
+        const char* error;
+    } wrong[] = {
+        {{"--station"}, "--station needs a value"},
+        {{"--hardware-version"}, "--hardware-version needs a value"},
+        {{"--full-screen"}, "unknown option --full-screen"},
+    };
+    for (const auto& w : wrong) {
+        QString error;
+        EXPECT_FALSE(ReadStationOptions(w.args, error));
+        EXPECT_EQ(error, w.error);
+    }
+}
+
+// The verdict names the unit it belongs to and when it was given; a scan that starts nothing
+// takes the last unit's verdict off the screen and says why.
+TEST_F(StationTest, TheVerdictNamesItsUnitAndAnIgnoredScanTakesTheLastVerdictOff) {
+    ASSERT_TRUE(StartTester("loopback,powered:0"));
+    TResultSender sender(queue, "sqlite:" + Db(), 200);
+    TStationWindow window({Project("base-steps.kvt"), "COM5", "sqlite:" + Db(), 200}, queue, sender);
+    const struct {
+        const char* name;
+        const char* typed;
+        const char* verdict;
+        const char* belongsTo;  // a pattern
+    } cases[] = {
+        {"a unit", "SN-301", "PASS", "^Unit SN-301  ·  \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"},
+        {"an empty Enter", "", "", "^Empty scan ignored: scan the unit's serial number$"},
+        {"the next unit", "SN-302", "PASS", "^Unit SN-302  ·  \\d{4}-"},
+        {"a number the record cannot hold", "SN-0123456789-0123456789", "",
+         "^Serial number not accepted: nothing was tested$"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scan(window, c.typed);
+        EXPECT_EQ(window.Verdict()->text(), c.verdict);
+        EXPECT_TRUE(QRegularExpression(c.belongsTo).match(window.VerdictFor()->text()).hasMatch())
+            << window.VerdictFor()->text().toStdString();
+        EXPECT_FALSE(window.VerdictFor()->isHidden());
+    }
+
+    // A scan during a run is said under the running unit's banner; the run goes on for it.
+    window.SerialField()->clear();
+    QString duringRun, fieldDuringRun, bannerDuringRun;
+    QTimer::singleShot(0, &window, [&] {
+        Scan(window, "SN-399");
+        duringRun = window.VerdictReason()->text();
+        fieldDuringRun = window.SerialField()->text();
+        bannerDuringRun = window.Verdict()->text() + " " + window.VerdictFor()->text();
+    });
+    Scan(window, "SN-303");
+    EXPECT_EQ(duringRun, "Scan ignored: the unit SN-303 is still being tested. Scan the next unit after its verdict.");
+    EXPECT_EQ(fieldDuringRun, "SN-303");
+    EXPECT_TRUE(bannerDuringRun.startsWith("TEST Unit SN-303  ·  testing since ")) << bannerDuringRun.toStdString();
+    EXPECT_EQ(window.Verdict()->text(), "PASS");
+    EXPECT_TRUE(window.VerdictFor()->text().startsWith("Unit SN-303  ·  ")) << window.VerdictFor()->text().toStdString();
+    EXPECT_EQ(SqliteValue(Db(), "SELECT group_concat(report_number) FROM tests"), "SN-301,SN-302,SN-303");
+}
+
+// Each button is enabled only when it can act: the report's only for a finished run of the
+// project that is open, not after a cancel or a run that stopped before its first step.
+TEST_F(StationTest, ButtonsAreEnabledOnlyWhenTheyCanAct) {
+    ASSERT_TRUE(StartTester("loopback,powered:0"));
+    TResultSender sender(queue, "sqlite:" + Db(), 200);
+    TStationWindow window({QString(), "COM5", "sqlite:" + Db(), 200}, queue, sender);
+    auto buttons = [&window] {
+        QStringList on;
+        for (QPushButton* b : {window.OpenButton(), window.CancelButton(), window.PreviewButton(), window.PrintButton()})
+            if (b->isEnabled()) on << b->text();
+        return on.join(", ");
+    };
+    const QString idle = "Open project...", report = "Open project..., Report preview, Print report";
+    EXPECT_EQ(buttons(), idle) << "no project";
+    ASSERT_TRUE(window.OpenProject(Project("tester-steps.kvt")));
+    EXPECT_EQ(buttons(), idle) << "loaded";
+    QString running;
+    QTimer::singleShot(0, &window, [&] { running = buttons(); });
+    Scan(window, "SN-401");
+    EXPECT_EQ(running, "Cancel") << "running";
+    EXPECT_EQ(window.Verdict()->text(), "PASS");
+    EXPECT_EQ(buttons(), report) << "finished";
+
+    // Cancelled at the first step's start.
+    window.Box().OnEventBeforeRead = [&window](TObject*, TTest*, int) { window.CancelButton()->click(); };
+    Scan(window, "SN-402");
+    EXPECT_EQ(window.Verdict()->text(), "CANCELLED");
+    EXPECT_EQ(buttons(), idle) << "cancelled";
+    window.Box().OnEventBeforeRead = nullptr;
+    Scan(window, "SN-403");
+    EXPECT_EQ(buttons(), report) << "finished again";
+
+    // The tester gone before the first step: an error with no step run.
+    tester->Kill();
+    Scan(window, "SN-404");
+    EXPECT_EQ(window.Verdict()->text(), "ERROR");
+    EXPECT_EQ(buttons(), idle) << "error before any step";
+    ASSERT_TRUE(StartTester("loopback,powered:0"));
+    ASSERT_TRUE(window.OpenProject(Project("base-steps.kvt")));
+    EXPECT_EQ(buttons(), idle) << "another project loaded";
+}
+
+// The report's PDF is offered as Raport_<serial>_<date>.pdf in the documents folder.
+TEST_F(StationTest, TheReportsPdfIsNamedAfterTheUnitAndTheDayInTheDocumentsFolder) {
+    const QDate day(2026, 12, 14);
+    const struct {
+        const char* serial;
+        const char* file;
+    } names[] = {
+        {"SN-100", "Raport_SN-100_2026-12-14.pdf"},
+        {"SN/12:3", "Raport_SN_12_3_2026-12-14.pdf"},
+        {"A\\B*C?\"<>|", "Raport_A_B_C______2026-12-14.pdf"},
+        {" ŻÓŁW 7.1 ", "Raport_ŻÓŁW_7.1_2026-12-14.pdf"},
+        {"", "Raport_2026-12-14.pdf"},
+    };
+    for (const auto& n : names) EXPECT_EQ(ReportFileName(QString::fromUtf8(n.serial), day), QString::fromUtf8(n.file)) << n.serial;
+
+    ASSERT_TRUE(StartTester("loopback,powered:0"));
+    TResultSender sender(queue, "sqlite:" + Db(), 200);
+    TStationWindow window({Project("base-steps.kvt"), "COM5", "sqlite:" + Db(), 200}, queue, sender);
+    Scan(window, "SN/7:1");
+    ASSERT_EQ(window.Verdict()->text(), "PASS");
+    const QString expected = ReportFileName("SN/7:1", QDate::currentDate());
+    // The dialog offers the name; cancelled, nothing is printed.
+    prompt->QueuePrint(std::nullopt);
+    window.PrintButton()->click();
+    ASSERT_FALSE(prompt->History().empty());
+    EXPECT_EQ(prompt->History().back().caption.ToQString(), QFileInfo(expected).completeBaseName());
+    EXPECT_EQ(Printer().QtPrinter()->outputFileName(),
+              QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(expected));
+    // Taken: the report is in the file the dialog gave.
+    prompt->QueuePrint(AnsiString::FromQString(dir.filePath(expected)));
+    window.PrintButton()->click();
+    EXPECT_GT(QFileInfo(dir.filePath(expected)).size(), 1000);
+}
+
+// Full screen when asked, else maximised on the station's screen.
+TEST_F(StationTest, TheWindowOpensFullScreenWhenAskedElseMaximised) {
+    TResultSender sender(queue, QString(), 200);
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "full screen" : "maximised");
+        TStationSettings settings{QString(), "COM5", QString(), 200};
+        settings.FullScreen = full;
+        TStationWindow window(settings, queue, sender);
+        window.ShowAsSet();
+        EXPECT_EQ(window.isFullScreen(), full);
+        EXPECT_EQ(window.isMaximized(), !full);
+    }
+}
+
+// The tester's line is tried at start and kept: one another program holds, or one that is not
+// there, is said in the band before any scan.
+TEST_F(StationTest, TheTesterLineIsTriedAtStartAndKept) {
+    ASSERT_TRUE(StartTester("loopback,powered:0"));
+    TLineCom other;
+    TResultSender sender(queue, QString(), 200);
+    const struct {
+        const char* name;
+        QString port;
+        bool held;  // by another program first
+        const char* shows;
+        const char* why;
+        const char* state;
+    } cases[] = {
+        {"free", "COM5", false, "Tester line COM5: open", "", "ready"},
+        {"in use", "COM5", true, "Tester line COM5: cannot be opened", "Port jest zajęty przez inny program", "error"},
+        {"missing", dir.filePath("no-tester"), false, "cannot be opened", "Port nie istnieje", "error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.held) ASSERT_EQ(other.Open("COM5"_ansi), 1);
+        {
+            TStationWindow window({QString(), c.port, QString(), 200}, queue, sender);
+            EXPECT_TRUE(window.LineState()->text().endsWith(c.shows)) << window.LineState()->text().toStdString();
+            EXPECT_TRUE(window.LineReason()->text().contains(QString::fromUtf8(c.why)))
+                << window.LineReason()->text().toStdString();
+            EXPECT_EQ(window.LineState()->property("state").toString(), c.state);
+            // The station keeps a line it opened: no one else takes it while it runs.
+            TLineCom second;
+            if (!c.held && c.port == "COM5") EXPECT_NE(second.Open("COM5"_ansi), 1);
+        }
+        other.Close();
+    }
+}
+
+// With Polish chosen (--language pl or the Language setting) the station speaks Polish.
+TEST_F(StationTest, InPolishTheStationsTextsComeFromTheCatalogue) {
+    ASSERT_TRUE(StartTester("loopback,powered:0"));
+    ASSERT_TRUE(InstallLanguage(*QCoreApplication::instance(), "pl", nullptr));
+    {
+        TResultSender sender(queue, "sqlite:" + Db(), 200);
+        TStationWindow window({Project("base-steps.kvt"), "COM5", "sqlite:" + Db(), 200}, queue, sender);
+        sender.SendPending();
+        Scan(window, "SN-PL");
+        const std::pair<QString, const char*> shown[] = {
+            {window.Verdict()->text(), "PASS"},
+            {window.DatabaseState()->text(), "Baza danych: gotowa  ·  0 wyników czeka"},
+            {window.LineState()->text(), "Linia testera COM5: otwarta"},
+            {window.CancelButton()->text(), "Przerwij"},
+            {window.PrintButton()->text(), "Drukuj raport"},
+            {window.Steps()->horizontalHeaderItem(3)->text(), "Wynik"},
+            {window.VerdictFor()->text().left(15), "Wyrób SN-PL  · "},
+        };
+        for (const auto& [text, polish] : shown) EXPECT_EQ(text, QString::fromUtf8(polish));
+        QTest::keyClick(window.SerialField(), Qt::Key_Return);
+        EXPECT_EQ(window.VerdictFor()->text(), "Pusty skan pominięty: zeskanuj numer seryjny wyrobu");
+    }
+    ASSERT_TRUE(InstallLanguage(*QCoreApplication::instance(), "en", nullptr));
 }
 
 }  // namespace
