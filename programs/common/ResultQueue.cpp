@@ -87,6 +87,8 @@ bool TResultQueue::Open(const QString& file, QString& error, bool exclusive) {
     q.exec("ALTER TABLE queue ADD COLUMN attempts INTEGER NOT NULL DEFAULT 0");
     q.exec("ALTER TABLE queue ADD COLUMN last_error TEXT");
     q.exec("ALTER TABLE queue ADD COLUMN destination TEXT");
+    // A refused record keeps the database it is for, for when it is sent again.
+    q.exec("ALTER TABLE refused ADD COLUMN destination TEXT");
     return !exclusive || TakeOverLegacy(error);
 }
 
@@ -194,8 +196,8 @@ bool TResultQueue::Refuse(const QString& runId, const QString& reason, QString& 
         return false;
     }
     QSqlQuery q(db);
-    q.prepare("INSERT OR REPLACE INTO refused (run_id, queued_at, refused_at, reason, record) "
-              "SELECT run_id, queued_at, ?, ?, record FROM queue WHERE run_id = ?");
+    q.prepare("INSERT OR REPLACE INTO refused (run_id, queued_at, refused_at, reason, record, destination) "
+              "SELECT run_id, queued_at, ?, ?, record, destination FROM queue WHERE run_id = ?");
     q.addBindValue(Now());
     q.addBindValue(reason);
     q.addBindValue(runId);
@@ -216,12 +218,13 @@ bool TResultQueue::Refuse(const QString& runId, const QString& reason, QString& 
 std::vector<TResultQueue::TRefused> TResultQueue::RefusedEntries(QString& error) const {
     std::vector<TRefused> entries;
     QSqlQuery q(QSqlDatabase::database(connection_, false));
-    if (!q.exec("SELECT run_id, record, reason, refused_at FROM refused ORDER BY seq")) {
+    if (!q.exec("SELECT run_id, record, reason, refused_at, destination FROM refused ORDER BY seq")) {
         error = file_ + ": " + Why(q);
         return entries;
     }
     while (q.next())
-        entries.push_back({q.value(0).toString(), q.value(1).toString().toUtf8(), q.value(2).toString(), q.value(3).toString()});
+        entries.push_back({q.value(0).toString(), q.value(1).toString().toUtf8(), q.value(2).toString(), q.value(3).toString(),
+                           q.value(4).toString()});
     return entries;
 }
 
@@ -238,8 +241,8 @@ bool TResultQueue::Requeue(const QString& runId, QString& error) {
         return false;
     }
     QSqlQuery q(db);
-    q.prepare("INSERT OR IGNORE INTO queue (run_id, queued_at, record) SELECT run_id, queued_at, record FROM refused "
-              "WHERE run_id = ?");
+    q.prepare("INSERT OR IGNORE INTO queue (run_id, queued_at, record, destination) "
+              "SELECT run_id, queued_at, record, destination FROM refused WHERE run_id = ?");
     q.addBindValue(runId);
     bool ok = q.exec() && q.numRowsAffected() == 1;
     if (ok) {

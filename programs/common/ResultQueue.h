@@ -62,6 +62,7 @@ public:
         QString RunId;
         QByteArray Record;
         QString Reason, RefusedAt;
+        QString Destination = {};
     };
     std::vector<TRefused> RefusedEntries(QString& error) const;
     int RefusedCount() const;

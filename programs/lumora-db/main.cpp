@@ -204,6 +204,7 @@ int QueueExport(TResultQueue& queue, const QString& target) {
     for (const auto& e : refused)
         r.append(QJsonObject{{"run_id", e.RunId},
                              {"refused_at", e.RefusedAt},
+                             {"destination", RedactedUrl(e.Destination)},
                              {"reason", RedactedUrl(e.Reason)},
                              {"record", RecordObject(e.Record)}});
     const QByteArray json =
