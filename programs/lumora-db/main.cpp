@@ -23,6 +23,8 @@
 #include <set>
 
 #include "DbUrl.h"
+#include "Language.h"
+#include "QtNoise.h"
 #include "ResultQueue.h"
 #include "ResultRecord.h"
 #include "ResultSender.h"
@@ -46,6 +48,7 @@ const char* const kUsageText = QT_TRANSLATE_NOOP(
     "       lumora-db queue QUEUE resend [--db URL] [--refused]\n"
     "       lumora-db queue QUEUE export FILE.json|-\n"
     "       lumora-db import FILE.json --db URL\n"
+    "every command also takes --language en|pl\n"
     "\n"
     "  init      creates the result tables and sequences and adds what an older version's\n"
     "            database lacks (on SQLite and PostgreSQL existing objects are kept)\n"
@@ -340,12 +343,24 @@ int Import(const QString& file, const QString& url) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QStringList args;
-    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    PrepareQt();
     // Projects are loaded without a window: their fonts need a platform, an off-screen one.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
     QGuiApplication app(qtArgc, argv);
+    QStringList args;
+    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    QString error;
+    if (!InstallLanguage(app, LanguageOption(args), &error)) return Fail(error, kBadUse);
+    // --language is every program's option: taken here, wherever it stands.
+    for (int i = 0; i < args.size();) {
+        if (args[i] == "--language" && i + 1 < args.size())
+            args.remove(i, 2);
+        else if (args[i].startsWith("--language="))
+            args.remove(i);
+        else
+            ++i;
+    }
     if (args.isEmpty() || args[0] == "-h" || args[0] == "--help") {
         if (args.isEmpty()) return Usage();
         std::fputs(Tr(kUsageText).toUtf8().constData(), stdout);
