@@ -143,7 +143,8 @@ TStationWindow::TStationWindow(const TStationSettings& settings, TResultQueue& q
     connect(serial_, &QLineEdit::textEdited, this, [this] { ShowSerialProblem(QString()); });
 
     steps_ = new QTableWidget(0, cColumns, central);
-    steps_->setFont(Sized(base, 12, false));
+    steps_->setFont(Sized(base, 13, false));
+    steps_->horizontalHeader()->setFont(Sized(base, 12, true));
     steps_->setHorizontalHeaderLabels({tr("No."), tr("Type"), tr("Description"), tr("Result"), tr("Value"),
                                        tr("Range"), tr("Instrument"), tr("Reason")});
     steps_->verticalHeader()->hide();
