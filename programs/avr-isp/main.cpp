@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "Language.h"
+#include "QtNoise.h"
 #include "avr/AvrIsp.h"
 #include "platform/Prompt.h"
 #include "serial/LineCom.h"
@@ -16,8 +18,12 @@
 using namespace lumora;
 
 namespace {
+struct AvrIspHost {
+    Q_DECLARE_TR_FUNCTIONS(AvrIspHost)
+};
+
 void Usage() {
-    std::printf(
+    std::fputs(AvrIspHost::tr(
         "usage: avr-isp [options]\n"
         "  --port COMn          the programmer's port (COM1; LUMORA_COMn or the ports file map it)\n"
         "  --baud N             its speed (38400)\n"
@@ -29,10 +35,12 @@ void Usage() {
         "  --options            choose the options in the options window\n"
         "  --fuses              edit the lock/fuse bits in their window first\n"
         "  --quiet              no confirmation box\n"
+        "  --language L         the language of the program's texts: en or pl (default: the\n"
+        "                       Language setting of [Programs], else the system's locale)\n"
         "  -h, --help           this text\n"
         "  -v, --version        the program's version\n"
         "Without a display the job runs headless: the windows are not shown (--options and --fuses\n"
-        "then end the job as cancelled).\n");
+        "then end the job as cancelled).\n").toUtf8().constData(), stdout);
 }
 
 int Fail(TAvrIsp& isp) {
@@ -42,7 +50,18 @@ int Fail(TAvrIsp& isp) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Help and version need nothing, not even a display.
+    station::PrepareQt();
+    // The windows need a display; a job, the help and the version do not.
+    std::unique_ptr<QCoreApplication> app;
+    if (DisplayAvailable())
+        app = std::make_unique<QApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    // The programmer's own windows and messages are the library's: only ours are translated.
+    if (QString error; !station::InstallLanguage(*app, station::LanguageOption(app->arguments().mid(1)), &error)) {
+        std::fprintf(stderr, "avr-isp: %s\n", error.toUtf8().constData());
+        return 2;
+    }
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -54,12 +73,6 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    // The windows need a display; a job does not.
-    std::unique_ptr<QCoreApplication> app;
-    if (DisplayAvailable())
-        app = std::make_unique<QApplication>(argc, argv);
-    else
-        app = std::make_unique<QCoreApplication>(argc, argv);
     TLineCom line;
     line.SetFNazwa("COM1");
     line.SetFBaudRate(38400);
@@ -69,12 +82,14 @@ int main(int argc, char** argv) {
         const std::string a = argv[i];
         auto value = [&]() -> AnsiString {
             if (i + 1 >= argc) {
-                std::fprintf(stderr, "avr-isp: %s needs a value\n", a.c_str());
+                std::fprintf(stderr, "avr-isp: %s\n",
+                             AvrIspHost::tr("%1 needs a value").arg(QString::fromStdString(a)).toUtf8().constData());
                 std::exit(2);
             }
             return AnsiString::FromUtf8(argv[++i]);
         };
-        if (a == "--port") line.SetFNazwa(value());
+        if (a == "--language") value();  // chosen above
+        else if (a == "--port") line.SetFNazwa(value());
         else if (a == "--baud") line.SetFBaudRate(value().ToIntDef(38400));
         else if (a == "--processor") isp.SetProcesor(value());
         else if (a == "--project") {
@@ -95,7 +110,8 @@ int main(int argc, char** argv) {
         else if (a == "--fuses") fuses = true;
         else if (a == "--quiet") isp.SetDisplayProgramOK(false);
         else {
-            std::fprintf(stderr, "avr-isp: unknown option '%s'\n", a.c_str());
+            std::fprintf(stderr, "avr-isp: %s\n",
+                         AvrIspHost::tr("unknown option '%1'").arg(QString::fromStdString(a)).toUtf8().constData());
             Usage();
             return 2;
         }

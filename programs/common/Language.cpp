@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QTranslator>
 #include <lumora/platform/Settings.h>
 #include <memory>
@@ -20,16 +21,18 @@ TLanguage gInstalled = TLanguage::English;
 const char* Code(TLanguage language) { return language == TLanguage::Polish ? "pl" : "en"; }
 
 // The translators this process installed, removed again when another language is installed.
-std::vector<QTranslator*>& Installed() {
-    static std::vector<QTranslator*> all;
+// They belong to their application: one that ended took them with it.
+std::vector<QPointer<QTranslator>>& Installed() {
+    static std::vector<QPointer<QTranslator>> all;
     return all;
 }
 
 void Install(QCoreApplication& app, TLanguage language) {
-    for (QTranslator* t : Installed()) {
-        QCoreApplication::removeTranslator(t);
-        delete t;
-    }
+    for (const QPointer<QTranslator>& t : Installed())
+        if (t) {
+            QCoreApplication::removeTranslator(t);
+            delete t;
+        }
     Installed().clear();
     const QString code = Code(language);
     // Our catalogue is embedded (see programs/CMakeLists.txt); Qt's own texts (the buttons of its

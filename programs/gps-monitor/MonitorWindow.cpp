@@ -73,59 +73,59 @@ void TDataLabel::resizeEvent(QResizeEvent* e) {
 QSize TDataLabel::sizeHint() const { return {fontMetrics().averageCharWidth() * 24, fontMetrics().height() + 2}; }
 QSize TDataLabel::minimumSizeHint() const { return {fontMetrics().averageCharWidth() * 8, fontMetrics().height() + 2}; }
 
-TDataLabel* TMonitorWindow::AddValue(QFormLayout* form, const QString& caption) {
+TDataLabel* TMonitorWindow::AddValue(QFormLayout* form, const char* caption) {
     auto* value = new TDataLabel("-");
     value->setObjectName(caption);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont f = value->font();
     f.setFamily("monospace");
     value->setFont(f);
-    form->addRow(caption, value);
+    form->addRow(tr(caption), value);
     return value;
 }
 
 TMonitorWindow::TMonitorWindow(const QString& port, int baud) {
-    setWindowTitle("Lumora GPS monitor");
+    setWindowTitle(tr("Lumora GPS monitor"));
     auto* central = new QWidget;
     auto* outer = new QVBoxLayout(central);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel("Port:"));
+    top->addWidget(new QLabel(tr("Port:")));
     port_ = new QLineEdit(port);
-    port_->setToolTip("COM1..COM8, or a device path such as /dev/ttyUSB0");
+    port_->setToolTip(tr("COM1..COM256, or a device path such as /dev/ttyUSB0"));
     top->addWidget(port_);
-    top->addWidget(new QLabel("Baud:"));
+    top->addWidget(new QLabel(tr("Baud:")));
     baud_ = new QSpinBox;
     baud_->setRange(110, 256000);
     baud_->setValue(baud);
     top->addWidget(baud_);
-    connect_ = new QPushButton("Connect");
+    connect_ = new QPushButton(tr("Connect"));
     top->addWidget(connect_);
     top->addStretch();
     outer->addLayout(top);
 
     auto* body = new QHBoxLayout;
-    auto* posBox = new QGroupBox("Position");
+    auto* posBox = new QGroupBox(tr("Position"));
     auto* form = new QFormLayout(posBox);
-    latitude_ = AddValue(form, "Latitude");
-    longitude_ = AddValue(form, "Longitude");
-    altitude_ = AddValue(form, "Altitude (m)");
-    time_ = AddValue(form, "Time (UTC)");
-    date_ = AddValue(form, "Date");
-    fix_ = AddValue(form, "Fix");
-    navigation_ = AddValue(form, "Navigation");
-    status_ = AddValue(form, "Status");
-    mode_ = AddValue(form, "Mode");
-    dops_ = AddValue(form, "PDOP / HDOP / VDOP");
-    speed_ = AddValue(form, "Speed (kn / km/h)");
-    course_ = AddValue(form, "Course");
-    satellites_ = AddValue(form, "Satellites used / in view");
+    latitude_ = AddValue(form, QT_TR_NOOP("Latitude"));
+    longitude_ = AddValue(form, QT_TR_NOOP("Longitude"));
+    altitude_ = AddValue(form, QT_TR_NOOP("Altitude (m)"));
+    time_ = AddValue(form, QT_TR_NOOP("Time (UTC)"));
+    date_ = AddValue(form, QT_TR_NOOP("Date"));
+    fix_ = AddValue(form, QT_TR_NOOP("Fix"));
+    navigation_ = AddValue(form, QT_TR_NOOP("Navigation"));
+    status_ = AddValue(form, QT_TR_NOOP("Status"));
+    mode_ = AddValue(form, QT_TR_NOOP("Mode"));
+    dops_ = AddValue(form, QT_TR_NOOP("PDOP / HDOP / VDOP"));
+    speed_ = AddValue(form, QT_TR_NOOP("Speed (kn / km/h)"));
+    course_ = AddValue(form, QT_TR_NOOP("Course"));
+    satellites_ = AddValue(form, QT_TR_NOOP("Satellites used / in view"));
     body->addWidget(posBox);
 
-    auto* satBox = new QGroupBox("Satellites");
+    auto* satBox = new QGroupBox(tr("Satellites"));
     auto* satLayout = new QVBoxLayout(satBox);
     table_ = new QTableWidget(0, 5);
-    table_->setHorizontalHeaderLabels({"PRN", "Elev.", "Azim.", "C/N0", "Used"});
+    table_->setHorizontalHeaderLabels({"PRN", tr("Elev."), tr("Azim."), "C/N0", tr("Used")});
     table_->verticalHeader()->hide();
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -133,7 +133,7 @@ TMonitorWindow::TMonitorWindow(const QString& port, int baud) {
     satLayout->addWidget(table_);
     body->addWidget(satBox);
 
-    auto* viewBox = new QGroupBox("Signal and sky");
+    auto* viewBox = new QGroupBox(tr("Signal and sky"));
     auto* viewLayout = new QVBoxLayout(viewBox);
     bars_ = new TViewWidget(gps_, TViewWidget::TKind::Bars);
     sky_ = new TViewWidget(gps_, TViewWidget::TKind::Sky);
@@ -153,7 +153,7 @@ TMonitorWindow::TMonitorWindow(const QString& port, int baud) {
     gps_.OnFrameComplete = [this](TObject*, const AnsiString& frame) {
         ++frames_;
         lastFrameAt_ = TickCount64();
-        frame_->SetValue(QString("%1 sentences   last: %2").arg(frames_).arg(frame.ToQString()));
+        frame_->SetValue(tr("%n sentence(s)   last: %1", nullptr, frames_).arg(frame.ToQString()));
         if (stale_) {
             stale_ = false;
             statusBar()->clearMessage();
@@ -190,15 +190,16 @@ bool TMonitorWindow::Connect() {
     };
     // The port opened is the one named, never one the component's name rule puts in its place.
     if (ComPortPath(port).empty())
-        return fail(QString("%1 is not a port name: COM1..COM256, or a device path such as /dev/ttyUSB0").arg(port.ToQString()));
+        return fail(tr("%1 is not a port name: COM1..COM256, or a device path such as /dev/ttyUSB0").arg(port.ToQString()));
     com_.SetBaudRate(baud_->value());
-    if (!com_.Open(port)) return fail(com_.LastErrorText().IsEmpty() ? "the port cannot be opened" : com_.LastErrorText().ToQString());
+    // The serial layer's reasons are the library's own texts.
+    if (!com_.Open(port)) return fail(com_.LastErrorText().IsEmpty() ? tr("the port cannot be opened") : com_.LastErrorText().ToQString());
     gps_.SetEnable(true);  // opens the same port again, as the component does
-    if (!gps_.Enabled()) return fail(com_.LastErrorText().IsEmpty() ? "the port cannot be opened" : com_.LastErrorText().ToQString());
-    connect_->setText("Disconnect");
+    if (!gps_.Enabled()) return fail(com_.LastErrorText().IsEmpty() ? tr("the port cannot be opened") : com_.LastErrorText().ToQString());
+    connect_->setText(tr("Disconnect"));
     port_->setEnabled(false);
     baud_->setEnabled(false);
-    frame_->SetValue(QString("listening on %1").arg(QString::fromStdString(com_.DeviceDescription())));
+    frame_->SetValue(tr("listening on %1").arg(QString::fromStdString(com_.DeviceDescription())));
     lastFrameAt_ = TickCount64();
     stale_ = false;
     alive_.start();
@@ -208,34 +209,35 @@ bool TMonitorWindow::Connect() {
 void TMonitorWindow::Disconnect() {
     alive_.stop();
     gps_.SetEnable(false);
-    connect_->setText("Connect");
+    connect_->setText(tr("Connect"));
     port_->setEnabled(true);
     baud_->setEnabled(true);
 }
 
 void TMonitorWindow::CheckAlive() {
     if (com_.GetCharToRead() < 0) {
-        MarkStale("the receiver hung up" + (com_.LastErrorText().IsEmpty() ? QString() : ": " + com_.LastErrorText().ToQString()));
+        MarkStale(com_.LastErrorText().IsEmpty() ? tr("the receiver hung up")
+                                                 : tr("the receiver hung up: %1").arg(com_.LastErrorText().ToQString()));
         Disconnect();
         return;
     }
     const auto silent = TickCount64() - lastFrameAt_;
-    if (!stale_ && silent >= staleMs_) MarkStale(QString("no sentence for %1 s").arg(silent / 1000.0, 0, 'f', 1));
+    if (!stale_ && silent >= staleMs_) MarkStale(tr("no sentence for %1 s").arg(silent / 1000.0, 0, 'f', 1));
 }
 
 void TMonitorWindow::MarkStale(const QString& why) {
     stale_ = true;
     // What was decoded stays on show, but the fix is not claimed as current.
-    status_->SetValue("Stale: " + why);
-    fix_->SetValue("(stale) " + gps_.GetGpsFix().ToQString());
-    navigation_->SetValue("(stale) " + gps_.GetNavigationMode().ToQString());
+    status_->SetValue(tr("Stale: %1").arg(why));
+    fix_->SetValue(tr("(stale) %1").arg(gps_.GetGpsFix().ToQString()));
+    navigation_->SetValue(tr("(stale) %1").arg(gps_.GetNavigationMode().ToQString()));
     statusBar()->showMessage(why);
 }
 
 void TMonitorWindow::ShowPosition() {
     latitude_->SetValue(gps_.GetLatitude().ToQString());
     longitude_->SetValue(gps_.GetLongitude().ToQString());
-    altitude_->SetValue(QString("%1 (geoid %2)").arg(gps_.GetAltitude().ToQString(), gps_.GetGeoAltitude().ToQString()));
+    altitude_->SetValue(tr("%1 (geoid %2)").arg(gps_.GetAltitude().ToQString(), gps_.GetGeoAltitude().ToQString()));
     time_->SetValue(gps_.GetTime().ToQString());
     date_->SetValue(gps_.GetData().ToQString());
     fix_->SetValue(gps_.GetGpsFix().ToQString());
@@ -256,7 +258,7 @@ void TMonitorWindow::ShowSatellites() {
         const int row = table_->rowCount();
         table_->insertRow(row);
         const QString cells[5] = {QString::number(s->ID()), QString::number(s->Elevation()), QString::number(s->Azimuth()),
-                                  QString::number(s->CN()), s->Used() ? "yes" : ""};
+                                  QString::number(s->CN()), s->Used() ? tr("yes") : QString()};
         for (int c = 0; c < 5; ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -56,6 +56,8 @@ private:
 };
 
 class TMonitorWindow : public QMainWindow {
+    Q_OBJECT
+
 public:
     TMonitorWindow(const QString& port, int baud);
     // Opens the port named in the window (COM1..COM256 or a device path) and starts listening;
@@ -71,7 +73,9 @@ private:
     void ShowSatellites();
     void CheckAlive();
     void MarkStale(const QString& why);
-    TDataLabel* AddValue(QFormLayout* form, const QString& caption);
+    // A row of the position form: the caption translated, the value label named by the English
+    // caption (tests and tools find it by that name whatever the language).
+    TDataLabel* AddValue(QFormLayout* form, const char* caption);
 
     TCom com_;
     TTimer timer_;

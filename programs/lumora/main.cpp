@@ -7,6 +7,8 @@
 #include <string>
 
 #include "BoardUpload.h"
+#include "Language.h"
+#include "QtNoise.h"
 #include "Info.h"
 #include "MessageFile.h"
 #include "OknoGl.h"
@@ -19,7 +21,13 @@ using namespace lumora;
 
 namespace {
 
-constexpr const char* kUsage =
+// The command line's texts; the window's and the exchange's are the program's own Polish ones.
+struct LumoraBoard {
+    Q_DECLARE_TR_FUNCTIONS(LumoraBoard)
+};
+void Say(const QString& text) { std::fputs(("lumora: " + text + "\n").toUtf8().constData(), stderr); }
+
+constexpr const char* kUsage = QT_TRANSLATE_NOOP("LumoraBoard",
     "usage: lumora                          the window (needs a display)\n"
     "       lumora --send TEXT [--port P]   upload TEXT to the board without the window\n"
     "       lumora --file F [--port P]      upload the text of the message file F\n"
@@ -32,12 +40,15 @@ constexpr const char* kUsage =
     "  --port P      the port: COM1..COM256 (default COM1) or a device path such as\n"
     "                /dev/ttyUSB0. COMn is $LUMORA_COMn, else the line \"COMn=PATH\" of\n"
     "                ~/.config/lumora/ports, else /dev/ttyS(n-1)\n"
+    "  --language L  the language of these texts and messages: en or pl (default: the Language\n"
+    "                setting of [Programs], else the system's locale); the window and the\n"
+    "                board's status texts are Polish\n"
     "  -h, --help    this text\n"
     "  -v, --version the program's version\n"
     "\n"
     "exit codes: 0 the board stored the message; 1 the exchange failed (port busy or missing,\n"
     "no edit mode, a wrong echo, no end marker), the reason on stderr; 2 nothing was tried:\n"
-    "a bad option, port name, message or file, or no display for the window.\n";
+    "a bad option, port name, message or file, or no display for the window.\n");
 
 struct TArgs {
     bool help = false, version = false;
@@ -59,7 +70,7 @@ bool ReadArgs(int argc, char** argv, TArgs& a) {
         auto take = [&](QString& out) {
             if (!inlineValue) {
                 if (i + 1 >= argc) {
-                    std::fprintf(stderr, "lumora: %s needs a value\n", arg.c_str());
+                    Say(LumoraBoard::tr("%1 needs a value").arg(QString::fromStdString(arg)));
                     return false;
                 }
                 value = argv[++i];
@@ -77,17 +88,22 @@ bool ReadArgs(int argc, char** argv, TArgs& a) {
             a.file = true;
         } else if (arg == "--port") {
             if (!take(a.port)) return false;
+        } else if (arg == "--language") {
+            QString chosenBefore;  // read before the command line (main)
+            if (!take(chosenBefore)) return false;
         } else {
-            std::fprintf(stderr, "lumora: unknown %s %s\n", arg.rfind("-", 0) == 0 ? "option" : "argument", argv[i]);
+            const QString given = QString::fromLocal8Bit(argv[i]);
+            Say((arg.rfind("-", 0) == 0 ? LumoraBoard::tr("unknown option %1") : LumoraBoard::tr("unknown argument %1"))
+                    .arg(given));
             return false;
         }
-        if (inlineValue && arg != "--send" && arg != "--file" && arg != "--port") {
-            std::fprintf(stderr, "lumora: %s takes no value\n", arg.c_str());
+        if (inlineValue && arg != "--send" && arg != "--file" && arg != "--port" && arg != "--language") {
+            Say(LumoraBoard::tr("%1 takes no value").arg(QString::fromStdString(arg)));
             return false;
         }
     }
     if (a.send && a.file) {
-        std::fprintf(stderr, "lumora: give --send or --file, not both\n");
+        Say(LumoraBoard::tr("give --send or --file, not both"));
         return false;
     }
     return true;
@@ -102,8 +118,11 @@ class THeadlessView : public TUploadView {
 public:
     explicit THeadlessView(QString message) : message_(std::move(message)) {}
     void SetPortText(const AnsiString& text) override { PrintLine(stdout, text); }
+    // A blinking text (shown, cleared, shown again: the prompt, the reset request) is printed
+    // once; clearing the panel prints nothing.
     void SetStatusText(const AnsiString& text) override {
-        if (!text.IsEmpty() && text != lastStatus_) PrintLine(stdout, text);
+        if (text.IsEmpty() || text == lastStatus_) return;
+        PrintLine(stdout, text);
         lastStatus_ = text;
     }
     // At once, not after the reset blinks that follow a failure.
@@ -119,7 +138,7 @@ private:
 
 int Headless(const TArgs& args) {
     if (ComPortPath(AnsiString::FromQString(args.port)).empty()) {
-        std::fprintf(stderr, "lumora: --port %s: not a port name (COM1..COM256, or a device path)\n", qPrintable(args.port));
+        Say(LumoraBoard::tr("--port %1: not a port name (COM1..COM256, or a device path)").arg(args.port));
         return 2;
     }
     QString message = args.text;
@@ -127,7 +146,7 @@ int Headless(const TArgs& args) {
         QString why;
         const auto text = LoadMessageFile(args.path, &why);
         if (!text) {
-            std::fprintf(stderr, "lumora: %s: %s\n", qPrintable(args.path), qPrintable(why));
+            Say(args.path + ": " + why);
             return 2;
         }
         message = *text;
@@ -135,8 +154,9 @@ int Headless(const TArgs& args) {
     // As the window sends it: lower-cased, at most 250 characters.
     message = QLocale().toLower(message);
     if (message.size() > kMaxMessage) {
-        std::fprintf(stderr, "lumora: the message has %lld characters; the board takes %d: the rest is not sent\n",
-                     static_cast<long long>(message.size()), kMaxMessage);
+        Say(LumoraBoard::tr("the message has %1 characters; the board takes %2: the rest is not sent")
+                .arg(message.size())
+                .arg(kMaxMessage));
         message.truncate(kMaxMessage);
     }
     if (const AnsiString why = MessageRefusal(message); !why.IsEmpty()) {
@@ -157,26 +177,34 @@ int Headless(const TArgs& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    TArgs args;
-    if (!ReadArgs(argc, argv, args)) {
-        std::fprintf(stderr, "%s", kUsage);
-        return 2;
-    }
-    if (args.help) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (args.version) {
-        std::printf("lumora %s\n", LUMORA_VERSION);
-        return 0;
-    }
-    if (args.send || args.file) {
-        QCoreApplication app(argc, argv);
-        return Headless(args);
-    }
-    if (!DisplayAvailable()) {
-        std::fprintf(stderr, "lumora: no display for the window; upload without it with --send TEXT or --file F (lumora --help)\n");
-        return 2;
+    station::PrepareQt();
+    {
+        // The command line is read and answered, and a headless upload made, without a window;
+        // the window's application comes after this one has ended.
+        QCoreApplication core(argc, argv);
+        if (QString error; !station::InstallLanguage(core, station::LanguageOption(core.arguments().mid(1)), &error)) {
+            Say(error);
+            return 2;
+        }
+        const QString usage = LumoraBoard::tr(kUsage);
+        TArgs args;
+        if (!ReadArgs(argc, argv, args)) {
+            std::fputs(usage.toUtf8().constData(), stderr);
+            return 2;
+        }
+        if (args.help) {
+            std::fputs(usage.toUtf8().constData(), stdout);
+            return 0;
+        }
+        if (args.version) {
+            std::printf("lumora %s\n", LUMORA_VERSION);
+            return 0;
+        }
+        if (args.send || args.file) return Headless(args);
+        if (!DisplayAvailable()) {
+            Say(LumoraBoard::tr("no display for the window; upload without it with --send TEXT or --file F (lumora --help)"));
+            return 2;
+        }
     }
 
     QApplication app(argc, argv);

@@ -64,6 +64,16 @@
     </message>
 </context>
 <context>
+    <name>lumora::gpsmonitor::TMonitorWindow</name>
+    <message numerus="yes">
+        <source>%n sentence(s)   last: %1</source>
+        <translation>
+            <numerusform>%n sentence   last: %1</numerusform>
+            <numerusform>%n sentences   last: %1</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>station::TStationWindow</name>
     <message numerus="yes">
         <source>Project opened with %n remark(s): %1</source>

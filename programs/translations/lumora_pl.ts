@@ -2,6 +2,404 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="pl_PL">
 <context>
+    <name>AvrIspHost</name>
+    <message>
+        <source>usage: avr-isp [options]
+  --port COMn          the programmer&apos;s port (COM1; LUMORA_COMn or the ports file map it)
+  --baud N             its speed (38400)
+  --processor NAME     ATMEGA8 ATMEGA16 ATMEGA169 ATMEGA323 ATMEGA64 ATMEGA128
+                       AT90S2313 AT90S4433 AT90S8515 AT90S8535 (ATMEGA8)
+  --project FILE.avr   load a project (device, HEX files, options, lock/fuse bits)
+  --flash F.hex  --eeprom E.hex   load HEX files instead
+  --erase --program-flash --program-eeprom --verify --security   options of the job
+  --options            choose the options in the options window
+  --fuses              edit the lock/fuse bits in their window first
+  --quiet              no confirmation box
+  --language L         the language of the program&apos;s texts: en or pl (default: the
+                       Language setting of [Programs], else the system&apos;s locale)
+  -h, --help           this text
+  -v, --version        the program&apos;s version
+Without a display the job runs headless: the windows are not shown (--options and --fuses
+then end the job as cancelled).
+</source>
+        <translation>użycie: avr-isp [opcje]
+  --port COMn          port programatora (COM1; przypisują go LUMORA_COMn lub plik portów)
+  --baud N             jego prędkość (38400)
+  --processor NAZWA    ATMEGA8 ATMEGA16 ATMEGA169 ATMEGA323 ATMEGA64 ATMEGA128
+                       AT90S2313 AT90S4433 AT90S8515 AT90S8535 (ATMEGA8)
+  --project PLIK.avr   wczytaj projekt (układ, pliki HEX, opcje, bity lock/fuse)
+  --flash F.hex  --eeprom E.hex   zamiast tego wczytaj pliki HEX
+  --erase --program-flash --program-eeprom --verify --security   opcje zadania
+  --options            wybierz opcje w oknie opcji
+  --fuses              najpierw edytuj bity lock/fuse w ich oknie
+  --quiet              bez okna potwierdzenia
+  --language J         język tekstów programu: en lub pl (domyślnie: ustawienie
+                       Language w [Programs], inaczej ustawienia regionalne systemu)
+  -h, --help           ten tekst
+  -v, --version        wersja programu
+Bez ekranu zadanie wykonuje się bez okien: okna nie są pokazywane (--options i --fuses
+kończą wtedy zadanie jako anulowane).
+</translation>
+    </message>
+    <message>
+        <source>%1 needs a value</source>
+        <translation>%1 wymaga wartości</translation>
+    </message>
+    <message>
+        <source>unknown option &apos;%1&apos;</source>
+        <translation>nieznana opcja &apos;%1&apos;</translation>
+    </message>
+</context>
+<context>
+    <name>GpsMonitor</name>
+    <message>
+        <source>usage: gps-monitor [--port P] [--baud N] [--language L]
+Shows position, time, fix and satellites of a GPS receiver on a serial port (needs a display).
+  --port P       the receiver&apos;s port: COM1..COM256 or a device path; connects at start
+  --baud N       line speed, 110..256000 (default 4800)
+  --language L   the language of the window and the messages: en or pl (default: the
+                 Language setting of [Programs], else the system&apos;s locale)
+  --help         this text
+</source>
+        <translation>użycie: gps-monitor [--port P] [--baud N] [--language J]
+Pokazuje pozycję, czas, fix i satelity odbiornika GPS na porcie szeregowym (wymaga ekranu).
+  --port P       port odbiornika: COM1..COM256 lub ścieżka urządzenia; łączy się od razu
+  --baud N       prędkość linii, 110..256000 (domyślnie 4800)
+  --language J   język okna i komunikatów: en lub pl (domyślnie: ustawienie Language
+                 w [Programs], inaczej ustawienia regionalne systemu)
+  --help         ten tekst
+</translation>
+    </message>
+    <message>
+        <source>--baud: %1 is not a line speed in 110..256000</source>
+        <translation>--baud: %1 nie jest prędkością linii z zakresu 110..256000</translation>
+    </message>
+    <message>
+        <source>%1 needs a value</source>
+        <translation>%1 wymaga wartości</translation>
+    </message>
+    <message>
+        <source>unknown option %1</source>
+        <translation>nieznana opcja %1</translation>
+    </message>
+    <message>
+        <source>unknown argument %1</source>
+        <translation>nieznany argument %1</translation>
+    </message>
+    <message>
+        <source>no display for the window</source>
+        <translation>brak ekranu, na którym można pokazać okno</translation>
+    </message>
+</context>
+<context>
+    <name>LumoraBoard</name>
+    <message>
+        <source>usage: lumora                          the window (needs a display)
+       lumora --send TEXT [--port P]   upload TEXT to the board without the window
+       lumora --file F [--port P]      upload the text of the message file F
+
+Uploads a message of at most 250 characters to the 32x5 LED display board over a serial
+line at 2400 baud. Without the window each status text is printed as it changes.
+
+  --send TEXT   the message; a longer one is cut to 250 characters (said on stderr)
+  --file F      a message file (Windows-1250 or UTF-8 text, CR LF or LF lines)
+  --port P      the port: COM1..COM256 (default COM1) or a device path such as
+                /dev/ttyUSB0. COMn is $LUMORA_COMn, else the line &quot;COMn=PATH&quot; of
+                ~/.config/lumora/ports, else /dev/ttyS(n-1)
+  --language L  the language of these texts and messages: en or pl (default: the Language
+                setting of [Programs], else the system&apos;s locale); the window and the
+                board&apos;s status texts are Polish
+  -h, --help    this text
+  -v, --version the program&apos;s version
+
+exit codes: 0 the board stored the message; 1 the exchange failed (port busy or missing,
+no edit mode, a wrong echo, no end marker), the reason on stderr; 2 nothing was tried:
+a bad option, port name, message or file, or no display for the window.
+</source>
+        <translation>użycie: lumora                          okno (wymaga ekranu)
+        lumora --send TEKST [--port P]  wyślij TEKST do tablicy bez okna
+        lumora --file F [--port P]      wyślij tekst z pliku wiadomości F
+
+Wysyła wiadomość o długości do 250 znaków do tablicy LED 32x5 przez linię szeregową
+2400 bodów. Bez okna każdy tekst stanu jest wypisywany, gdy się zmienia.
+
+  --send TEKST  wiadomość; dłuższa jest obcinana do 250 znaków (informacja na stderr)
+  --file F      plik wiadomości (tekst Windows-1250 lub UTF-8, wiersze CR LF lub LF)
+  --port P      port: COM1..COM256 (domyślnie COM1) lub ścieżka urządzenia, np.
+                /dev/ttyUSB0. COMn to $LUMORA_COMn, inaczej wiersz &quot;COMn=ŚCIEŻKA&quot; pliku
+                ~/.config/lumora/ports, inaczej /dev/ttyS(n-1)
+  --language J  język tych tekstów i komunikatów: en lub pl (domyślnie: ustawienie Language
+                w [Programs], inaczej ustawienia regionalne systemu); okno i teksty stanu
+                tablicy są po polsku
+  -h, --help    ten tekst
+  -v, --version wersja programu
+
+kody wyjścia: 0 tablica zapisała wiadomość; 1 wymiana się nie powiodła (port zajęty lub
+nie istnieje, brak trybu edycji, błędne echo, brak znacznika końca), przyczyna na stderr;
+2 niczego nie próbowano: błędna opcja, nazwa portu, wiadomość lub plik albo brak ekranu
+dla okna.
+</translation>
+    </message>
+    <message>
+        <source>%1 needs a value</source>
+        <translation>%1 wymaga wartości</translation>
+    </message>
+    <message>
+        <source>unknown option %1</source>
+        <translation>nieznana opcja %1</translation>
+    </message>
+    <message>
+        <source>unknown argument %1</source>
+        <translation>nieznany argument %1</translation>
+    </message>
+    <message>
+        <source>%1 takes no value</source>
+        <translation>%1 nie przyjmuje wartości</translation>
+    </message>
+    <message>
+        <source>give --send or --file, not both</source>
+        <translation>podaj --send albo --file, nie oba naraz</translation>
+    </message>
+    <message>
+        <source>--port %1: not a port name (COM1..COM256, or a device path)</source>
+        <translation>--port %1: to nie jest nazwa portu (COM1..COM256 lub ścieżka urządzenia)</translation>
+    </message>
+    <message>
+        <source>the message has %1 characters; the board takes %2: the rest is not sent</source>
+        <translation>wiadomość ma %1 znaków; tablica przyjmuje %2: reszta nie zostanie wysłana</translation>
+    </message>
+    <message>
+        <source>no display for the window; upload without it with --send TEXT or --file F (lumora --help)</source>
+        <translation>brak ekranu dla okna; wyślij bez niego przez --send TEKST lub --file F (lumora --help)</translation>
+    </message>
+</context>
+<context>
+    <name>LumoraPorts</name>
+    <message>
+        <source>usage: lumora-ports [options]
+
+Lists the serial ports of this machine: USB adapters (ttyUSB, ttyACM) and UARTs (ttyS with
+a chip behind them), each with its stable names (/dev/serial/by-id/..., by-path/...), USB
+ids, maker, product and serial number, driver, latency timer, whether you can open it (and
+what to do when not), the COM name that maps to it and who has it open.
+
+  --all         also ttyS without a chip, and every COM name ($LUMORA_COMn, the ports file)
+                that leads elsewhere: pseudo-terminals (simulators), other devices, nothing
+  --port P      this port only: COM1..COM256 or a device path
+  --probe       open each port and ask &quot;*IDN?&quot;; prints the identity that answered. A port
+                that another program has open, or the kernel&apos;s console, is left alone
+  --baud N      the probe&apos;s line speed (9600): 110..256000
+  --timeout MS  how long the probe waits for an answer (1000)
+  --language L  the language of the program&apos;s texts: en or pl (default: the Language
+                setting of [Programs], else the system&apos;s locale)
+  -h, --help    this text
+  -v, --version the program&apos;s version
+
+COM names map through $LUMORA_COMn, else the lines &quot;COMn=PATH&quot; of the ports file, else
+/dev/ttyS(n-1); put a port&apos;s by-id name in the ports file: it stays with the adapter
+whichever USB socket it is in and whatever order the adapters were plugged in.
+
+exit codes: 0 listed; 1 nothing to list from, or the --port port is not there; 2 a bad option
+</source>
+        <translation>użycie: lumora-ports [opcje]
+
+Wypisuje porty szeregowe tego komputera: adaptery USB (ttyUSB, ttyACM) i układy UART (ttyS
+z układem za nimi), każdy z jego stałymi nazwami (/dev/serial/by-id/..., by-path/...),
+identyfikatorami USB, producentem, produktem i numerem seryjnym, sterownikiem, licznikiem
+opóźnienia (latency timer), informacją, czy możesz go otworzyć (a jeśli nie, co zrobić),
+nazwą COM, która do niego prowadzi, i tym, kto go ma otwartego.
+
+  --all         także ttyS bez układu i każda nazwa COM ($LUMORA_COMn, plik portów), która
+                prowadzi gdzie indziej: pseudoterminale (symulatory), inne urządzenia, nic
+  --port P      tylko ten port: COM1..COM256 lub ścieżka urządzenia
+  --probe       otwórz każdy port i zapytaj &quot;*IDN?&quot;; wypisuje identyfikację, która
+                odpowiedziała. Port otwarty przez inny program i konsola jądra
+                pozostają nietknięte
+  --baud N      prędkość linii dla zapytania (9600): 110..256000
+  --timeout MS  jak długo czekać na odpowiedź na zapytanie (1000)
+  --language J  język tekstów programu: en lub pl (domyślnie: ustawienie Language
+                w [Programs], inaczej ustawienia regionalne systemu)
+  -h, --help    ten tekst
+  -v, --version wersja programu
+
+Nazwy COM prowadzą przez $LUMORA_COMn, inaczej przez wiersze &quot;COMn=ŚCIEŻKA&quot; pliku portów,
+inaczej do /dev/ttyS(n-1); wpisz do pliku portów nazwę by-id portu: zostaje przy adapterze
+bez względu na to, w którym gnieździe USB jest i w jakiej kolejności podłączono adaptery.
+
+kody wyjścia: 0 wypisano; 1 brak źródła do wypisania albo portu z --port nie ma; 2 błędna
+opcja
+</translation>
+    </message>
+    <message>
+        <source> (no UART behind it)</source>
+        <translation> (bez układu UART)</translation>
+    </message>
+    <message>
+        <source> (pseudo-terminal)</source>
+        <translation> (pseudoterminal)</translation>
+    </message>
+    <message>
+        <source> (not a serial adapter)</source>
+        <translation> (to nie jest adapter szeregowy)</translation>
+    </message>
+    <message>
+        <source> (missing)</source>
+        <translation> (brak)</translation>
+    </message>
+    <message>
+        <source>(pid %1)</source>
+        <translation>(pid %1)</translation>
+    </message>
+    <message>
+        <source>not asked: %1</source>
+        <translation>nie zapytano: %1</translation>
+    </message>
+    <message>
+        <source>the port is not there</source>
+        <translation>portu nie ma</translation>
+    </message>
+    <message>
+        <source>no UART behind it</source>
+        <translation>brak układu UART</translation>
+    </message>
+    <message>
+        <source>not a serial port</source>
+        <translation>to nie jest port szeregowy</translation>
+    </message>
+    <message>
+        <source>the kernel&apos;s console</source>
+        <translation>konsola jądra</translation>
+    </message>
+    <message>
+        <source>not a device</source>
+        <translation>to nie jest urządzenie</translation>
+    </message>
+    <message>
+        <source>%1 is not device %2:%3</source>
+        <translation>%1 to nie urządzenie %2:%3</translation>
+    </message>
+    <message>
+        <source>open in %1</source>
+        <translation>otwarty w %1</translation>
+    </message>
+    <message>
+        <source>no answer at %1 baud</source>
+        <translation>brak odpowiedzi przy %1 bodów</translation>
+    </message>
+    <message>
+        <source>[low latency %1]</source>
+        <translation>[niskie opóźnienie: %1]</translation>
+    </message>
+    <message>
+        <source>serial %1</source>
+        <translation>numer seryjny %1</translation>
+    </message>
+    <message>
+        <source>interface %1</source>
+        <translation>interfejs %1</translation>
+    </message>
+    <message>
+        <source>device</source>
+        <translation>urządzenie</translation>
+    </message>
+    <message>
+        <source>driver</source>
+        <translation>sterownik</translation>
+    </message>
+    <message>
+        <source>console</source>
+        <translation>konsola</translation>
+    </message>
+    <message>
+        <source>the kernel writes its console here</source>
+        <translation>jądro wypisuje tu swoją konsolę</translation>
+    </message>
+    <message>
+        <source>latency timer</source>
+        <translation>licznik opóźnienia</translation>
+    </message>
+    <message>
+        <source>%1 ms (Lumora asks for 1 ms while it has the port open)</source>
+        <translation>%1 ms (Lumora ustawia 1 ms, dopóki ma port otwarty)</translation>
+    </message>
+    <message>
+        <source>%1 ms</source>
+        <translation>%1 ms</translation>
+    </message>
+    <message>
+        <source>access</source>
+        <translation>dostęp</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>tak</translation>
+    </message>
+    <message>
+        <source>no: %1</source>
+        <translation>nie: %1</translation>
+    </message>
+    <message>
+        <source>none (to map one, add a line &quot;%1&quot; to %2)</source>
+        <translation>brak (aby przypisać, dodaj wiersz &quot;%1&quot; do %2)</translation>
+    </message>
+    <message>
+        <source>in use by</source>
+        <translation>używany przez</translation>
+    </message>
+    <message>
+        <source>identity</source>
+        <translation>identyfikacja</translation>
+    </message>
+    <message>
+        <source>%1 needs a value</source>
+        <translation>%1 wymaga wartości</translation>
+    </message>
+    <message>
+        <source>--port: %1 is no port (COM1..COM256 or a device path)</source>
+        <translation>--port: %1 to nie port (COM1..COM256 lub ścieżka urządzenia)</translation>
+    </message>
+    <message>
+        <source>--timeout: %1 is not 1..600000 ms</source>
+        <translation>--timeout: %1 nie mieści się w 1..600000 ms</translation>
+    </message>
+    <message>
+        <source>--baud: %1 is not a line speed (110 300 600 1200 2400 4800 9600 14400 19200 38400 56000 57600 115200 128000 230400 256000)</source>
+        <translation>--baud: %1 nie jest prędkością linii (110 300 600 1200 2400 4800 9600 14400 19200 38400 56000 57600 115200 128000 230400 256000)</translation>
+    </message>
+    <message>
+        <source>%1 takes no value</source>
+        <translation>%1 nie przyjmuje wartości</translation>
+    </message>
+    <message>
+        <source>unknown option %1</source>
+        <translation>nieznana opcja %1</translation>
+    </message>
+    <message>
+        <source>unknown argument %1</source>
+        <translation>nieznany argument %1</translation>
+    </message>
+    <message>
+        <source>no %1/class/tty: nothing to list from</source>
+        <translation>brak %1/class/tty: nie ma skąd wypisać portów</translation>
+    </message>
+    <message>
+        <source>nothing at %1</source>
+        <translation>nic nie ma pod %1</translation>
+    </message>
+    <message>
+        <source>%1 is not a serial port of this machine</source>
+        <translation>%1 nie jest portem szeregowym tego komputera</translation>
+    </message>
+    <message>
+        <source>no serial ports</source>
+        <translation>brak portów szeregowych</translation>
+    </message>
+    <message>
+        <source>no serial ports (--all also shows ttyS without a chip and the COM names that lead elsewhere)</source>
+        <translation>brak portów szeregowych (--all pokazuje też ttyS bez układu i nazwy COM, które prowadzą gdzie indziej)</translation>
+    </message>
+</context>
+<context>
     <name>LumoraRun</name>
     <message>
         <source>is a folder</source>
@@ -525,6 +923,7 @@ kody wyjścia:
        lumora-db queue QUEUE resend [--db URL] [--refused]
        lumora-db queue QUEUE export FILE.json|-
        lumora-db import FILE.json --db URL
+every command also takes --language en|pl
 
   init      creates the result tables and sequences and adds what an older version&apos;s
             database lacks (on SQLite and PostgreSQL existing objects are kept)
@@ -549,6 +948,157 @@ exit codes: 0 done; 1 failed: a database or file that cannot be used, records no
 or sent (each said); 2 wrong arguments
 </source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>lumora::gpsmonitor::TMonitorWindow</name>
+    <message>
+        <source>Lumora GPS monitor</source>
+        <translation>Lumora – monitor GPS</translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>COM1..COM256, or a device path such as /dev/ttyUSB0</source>
+        <translation>COM1..COM256 lub ścieżka urządzenia, np. /dev/ttyUSB0</translation>
+    </message>
+    <message>
+        <source>Baud:</source>
+        <translation>Prędkość:</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>Połącz</translation>
+    </message>
+    <message>
+        <source>Position</source>
+        <translation>Pozycja</translation>
+    </message>
+    <message>
+        <source>Latitude</source>
+        <translation>Szerokość geogr.</translation>
+    </message>
+    <message>
+        <source>Longitude</source>
+        <translation>Długość geogr.</translation>
+    </message>
+    <message>
+        <source>Altitude (m)</source>
+        <translation>Wysokość (m)</translation>
+    </message>
+    <message>
+        <source>Time (UTC)</source>
+        <translation>Czas (UTC)</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Data</translation>
+    </message>
+    <message>
+        <source>Fix</source>
+        <translation>Fix</translation>
+    </message>
+    <message>
+        <source>Navigation</source>
+        <translation>Nawigacja</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Stan</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>Tryb</translation>
+    </message>
+    <message>
+        <source>PDOP / HDOP / VDOP</source>
+        <translation>PDOP / HDOP / VDOP</translation>
+    </message>
+    <message>
+        <source>Speed (kn / km/h)</source>
+        <translation>Prędkość (w. / km/h)</translation>
+    </message>
+    <message>
+        <source>Course</source>
+        <translation>Kurs</translation>
+    </message>
+    <message>
+        <source>Satellites used / in view</source>
+        <translation>Satelity użyte / widoczne</translation>
+    </message>
+    <message>
+        <source>Satellites</source>
+        <translation>Satelity</translation>
+    </message>
+    <message>
+        <source>Elev.</source>
+        <translation>Wys.</translation>
+    </message>
+    <message>
+        <source>Azim.</source>
+        <translation>Azym.</translation>
+    </message>
+    <message>
+        <source>Used</source>
+        <translation>Użyty</translation>
+    </message>
+    <message>
+        <source>Signal and sky</source>
+        <translation>Sygnał i niebo</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n sentence(s)   last: %1</source>
+        <translation>
+            <numerusform>%n zdanie   ostatnie: %1</numerusform>
+            <numerusform>%n zdania   ostatnie: %1</numerusform>
+            <numerusform>%n zdań   ostatnie: %1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 is not a port name: COM1..COM256, or a device path such as /dev/ttyUSB0</source>
+        <translation>%1 nie jest nazwą portu: COM1..COM256 lub ścieżka urządzenia, np. /dev/ttyUSB0</translation>
+    </message>
+    <message>
+        <source>the port cannot be opened</source>
+        <translation>nie można otworzyć portu</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>Rozłącz</translation>
+    </message>
+    <message>
+        <source>listening on %1</source>
+        <translation>nasłuch na %1</translation>
+    </message>
+    <message>
+        <source>the receiver hung up</source>
+        <translation>odbiornik się rozłączył</translation>
+    </message>
+    <message>
+        <source>the receiver hung up: %1</source>
+        <translation>odbiornik się rozłączył: %1</translation>
+    </message>
+    <message>
+        <source>no sentence for %1 s</source>
+        <translation>brak zdań od %1 s</translation>
+    </message>
+    <message>
+        <source>Stale: %1</source>
+        <translation>Nieaktualne: %1</translation>
+    </message>
+    <message>
+        <source>(stale) %1</source>
+        <translation>(nieaktualne) %1</translation>
+    </message>
+    <message>
+        <source>%1 (geoid %2)</source>
+        <translation>%1 (geoida %2)</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>tak</translation>
     </message>
 </context>
 <context>
@@ -681,6 +1231,10 @@ Opcje zastępują je w tym uruchomieniu:
     <message>
         <source>the result queue cannot be opened: %1</source>
         <translation>nie można otworzyć kolejki wyników: %1</translation>
+    </message>
+    <message>
+        <source>%1 takes no value</source>
+        <translation>%1 nie przyjmuje wartości</translation>
     </message>
 </context>
 <context>

@@ -299,7 +299,9 @@ TEST_F(UploadTest, HeadlessEntryUploadsAndReportsByExitCode) {
         const TProgramRun r = RunProgram({"--send", QString::fromUtf8("Łódź!"), "--port", "com2"}, true, failing);
         EXPECT_EQ(r.code, c.exitCode) << r.all.toStdString();
         EXPECT_TRUE(r.all.contains("COM2\nAktywuj programowanie\n")) << r.all.toStdString();
-        EXPECT_EQ(r.all.count("Zresetuj Lumora !"), 5);
+        // The window blinks it five times; the terminal says it once.
+        EXPECT_EQ(r.all.count("Zresetuj Lumora !"), 1);
+        EXPECT_EQ(r.all.count("Aktywuj programowanie"), 1);
         if (!failing) {
             EXPECT_EQ(board.Model().Stored(), "Lodz!");
             EXPECT_EQ(r.err, "");

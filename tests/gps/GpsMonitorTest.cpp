@@ -100,7 +100,7 @@ TEST_F(GpsMonitorTest, ThePortOpenedIsTheOneNamed) {
         ASSERT_TRUE(window.Connect());
         receiver.Write(test::Line("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"));
         Settle(300);
-        EXPECT_TRUE(Shown(window, "frame").contains("1 sentences")) << Shown(window, "frame").toStdString();
+        EXPECT_TRUE(Shown(window, "frame").contains("1 sentence")) << Shown(window, "frame").toStdString();
     }
     auto& prompt = test::ScriptedPrompt();
     for (const char* name : {"COM99999999999", "COM9X", "COM0"}) {

@@ -342,7 +342,7 @@ TEST_F(TesterRun, ABadUnitFailsItsInputStepsAndTheRunGoesOnAsTheProjectSays) {
     EXPECT_TRUE(Contains(lines[11], "value: Wynik=0  range: Wynik=1")) << lines[11];
     EXPECT_TRUE(Contains(lines[13], " 14  FAIL  PulseIn (P?) 121")) << lines[13];
     EXPECT_TRUE(Contains(lines[13], "value: Wynik=7")) << lines[13];
-    EXPECT_TRUE(Contains(lines[14], "FAIL: 2 failed  cycle ")) << lines[14];
+    EXPECT_TRUE(Contains(lines[14], "FAIL: 2 failed (14 steps)  cycle ")) << lines[14];
     EXPECT_EQ(SchemaErrors(File("run.json"), LUMORA_RUN_SCHEMA), "");
     EXPECT_EQ(ReadJson(File("run.json"))["runs"].toArray()[0].toObject()["failed"].toInt(), 2);
     // A failed unit is recorded as failed.
@@ -544,7 +544,7 @@ TEST_F(TesterRun, ARecordTheDatabaseRefusesHalfwayLeavesNothingAndIsSentByTheNex
     const TProgramRun next =
         Run(tester, {kExamples + "/base-steps.kvt", "--serial", "SN-6", "--hardware-version", "A", "--db", "sqlite:" + db});
     EXPECT_EQ(next.exitCode, 0) << next.err;
-    EXPECT_TRUE(Contains(next.err, "2 record(s) left waiting in")) << next.err;
+    EXPECT_TRUE(Contains(next.err, "2 records left waiting in")) << next.err;
     EXPECT_EQ(SqliteRows(db, "SELECT group_concat(report_number, ' ') FROM (SELECT report_number FROM tests ORDER BY test_id)"),
               std::vector<std::string>{"SN-4 SN-5 SN-5 SN-6"});
     EXPECT_EQ(SqliteRows(db, "SELECT count(*) FROM test_measurements"), std::vector<std::string>{"12"});
@@ -740,7 +740,7 @@ TEST(TerminalRunTest, OnATerminalTheRunAsksForWhatIsMissingAndForTheOperatorsCon
             }
             return err.contains(text);
         };
-        ASSERT_TRUE(waitFor("lumora-run: the serial number: ")) << err.toStdString();
+        ASSERT_TRUE(waitFor("lumora-run: serial number: ")) << err.toStdString();
         terminal.Write("SN-T\n");
         ASSERT_TRUE(waitFor("Uwaga: Podlacz zasilanie [Enter: yes/OK, n: no/cancel] ")) << err.toStdString();
         terminal.Write(c.confirm);
@@ -772,7 +772,7 @@ TEST(TerminalRunTest, AnAnswerTheRecordCannotHoldIsRefusedAndAskedAgainBeforeThe
         }
         return err.contains(text);
     };
-    const QByteArray question = "lumora-run: the serial number: ";
+    const QByteArray question = "lumora-run: serial number: ";
     ASSERT_TRUE(waitFor(question)) << err.toStdString();
     terminal.Write("SN-0123456789-0123456789\n");
     ASSERT_TRUE(waitFor("the record holds at most 22\n" + question)) << err.toStdString();
