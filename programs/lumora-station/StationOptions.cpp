@@ -55,6 +55,10 @@ std::optional<TStationOptions> ReadStationOptions(const QStringList& args, QStri
         if (const int eq = arg.indexOf('='); arg.startsWith("--") && eq > 0) {
             inlineValue = arg.mid(eq + 1);
             arg.truncate(eq);
+            if (arg == "--fullscreen" || arg == "--help") {
+                error = QCoreApplication::translate("station", "%1 takes no value").arg(arg);
+                return std::nullopt;
+            }
         }
         if (arg == "--port")
             target = &o.Port;

@@ -258,7 +258,8 @@ void TStationWindow::ShowLine(bool open, const QString& why) {
 }
 
 void TStationWindow::closeEvent(QCloseEvent* event) {
-    if (!box_.Running()) {
+    // Busy from the tester's check before the run to the verdict.
+    if (!busy_) {
         QMainWindow::closeEvent(event);
         return;
     }

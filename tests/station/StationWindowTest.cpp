@@ -776,6 +776,40 @@ TEST_F(StationTest, OptionsGoOverTheSettingsAndWhatARecordCannotHoldIsRefusedNam
     }
 }
 
+// The program says what stops it at start, and its help, in the language chosen.
+TEST_F(StationTest, TheProgramRefusesWhatTheRecordCannotHoldAtStartInTheLanguageChosen) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LUMORA_CONFIG_DIR", dir.filePath("config"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("LANG", "C");
+    env.remove("LC_ALL");
+    env.remove("LC_MESSAGES");
+    const struct {
+        const char* name;
+        QStringList args;
+        int exitCode;
+        const char* out, *err;
+    } cases[] = {
+        {"help", {"--help"}, 0, "  --hardware-version V", ""},
+        {"help in Polish", {"--help", "--language", "pl"}, 0, "użycie: lumora-station", ""},
+        {"a hardware version too long", {"--hardware-version", "R-0123456789", "--port", dir.filePath("none")}, 2, "",
+         "lumora-station: --hardware-version or the HardwareVersion setting: the hardware version"},
+        {"a station name too long", {"--station", QString(65, 'S'), "--port", dir.filePath("none")}, 2, "",
+         "lumora-station: --station or the StationName setting: "},
+        {"an unknown option, in Polish", {"--full-screen", "--language=pl"}, 2, "",
+         "lumora-station: nieznana opcja --full-screen (lumora-station --help podaje opcje)"},
+        {"a value to a switch", {"--fullscreen=1"}, 2, "", "lumora-station: --fullscreen takes no value"},
+        {"a language that is not one", {"--language", "de"}, 2, "", "\"de\" is not a language"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TProgramRun run = RunProgram(LUMORA_STATION_PROGRAM, c.args, env, 30000);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_TRUE(Contains(run.out, c.out)) << run.out;
+        EXPECT_TRUE(Contains(run.err, c.err)) << run.err;
+    }
+}
+
 // The verdict names the unit it belongs to and when it was given; a scan that starts nothing
 // takes the last unit's verdict off the screen and says why.
 TEST_F(StationTest, TheVerdictNamesItsUnitAndAnIgnoredScanTakesTheLastVerdictOff) {
