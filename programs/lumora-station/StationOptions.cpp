@@ -22,8 +22,7 @@ QString StationUsage() {
         "\n"
         "Settings come from the section [Station] of settings.ini in $LUMORA_CONFIG_DIR (else\n"
         "~/.config/lumora): Project, Port (default COM1), Database, StationName (default: the host's\n"
-        "name), HardwareVersion, FullScreen (0 or 1), Language, RetrySeconds (default 10), DebugLog\n"
-        "(a folder).\n"
+        "name), HardwareVersion, FullScreen (0 or 1), RetrySeconds (default 10), DebugLog (a folder).\n"
         "The options override them for this run:\n"
         "  PROJECT     the project (.kvt) or template (.tkvt) to open\n"
         "  --port P    the tester's line: COM1..COM256 or a device path\n"
@@ -33,7 +32,8 @@ QString StationUsage() {
         "  --hardware-version V\n"
         "              the units' hardware version for the record, over the project's OracleWersja\n"
         "  --fullscreen    the window takes the whole screen (else it opens maximised)\n"
-        "  --language L    en or pl (default: the system's language)\n"
+        "  --language L    en or pl (default: the Language setting of [Programs], else the system's\n"
+        "                  locale)\n"
         "  --debug-log DIR  the steps write their debug entries into DIR/Debug.log\n"
         "  -h, --help  this text\n");
 }

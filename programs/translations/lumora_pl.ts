@@ -1115,56 +1115,6 @@ or sent (each said); 2 wrong arguments
 <context>
     <name>station</name>
     <message>
-        <source>usage: lumora-station [PROJECT] [--port P] [--db URL] [--station NAME] [--hardware-version V]
-                      [--fullscreen] [--language en|pl] [--debug-log DIR]
-
-The operator&apos;s test station: scan a unit&apos;s serial number, the project runs on the tester,
-the verdict shows, the record goes to the result database. Records wait in a local queue
-(queue-PORT.db in the configuration folder) while the database cannot be reached.
-
-Settings come from the section [Station] of settings.ini in $LUMORA_CONFIG_DIR (else
-~/.config/lumora): Project, Port (default COM1), Database, StationName (default: the host&apos;s
-name), HardwareVersion, FullScreen (0 or 1), Language, RetrySeconds (default 10), DebugLog
-(a folder).
-The options override them for this run:
-  PROJECT     the project (.kvt) or template (.tkvt) to open
-  --port P    the tester&apos;s line: COM1..COM256 or a device path
-  --db URL    the result database: sqlite:PATH, postgresql://user@host:port/db, odbc:DSN=...;
-              no password in the URL (PGPASSWORD, ~/.pgpass or the DSN give it)
-  --station NAME  the station&apos;s name on every record (default: the host&apos;s name)
-  --hardware-version V
-              the units&apos; hardware version for the record, over the project&apos;s OracleWersja
-  --fullscreen    the window takes the whole screen (else it opens maximised)
-  --language L    en or pl (default: the system&apos;s language)
-  --debug-log DIR  the steps write their debug entries into DIR/Debug.log
-  -h, --help  this text
-</source>
-        <translation>użycie: lumora-station [PROJEKT] [--port P] [--db URL] [--station NAZWA] [--hardware-version V]
-                      [--fullscreen] [--language en|pl] [--debug-log FOLDER]
-
-Stanowisko testowe operatora: zeskanuj numer seryjny wyrobu, projekt wykona się na testerze,
-pokaże się werdykt, a zapis trafi do bazy wyników. Zapisy czekają w lokalnej kolejce
-(queue-PORT.db w folderze konfiguracji), dopóki baza danych jest nieosiągalna.
-
-Ustawienia pochodzą z sekcji [Station] pliku settings.ini w $LUMORA_CONFIG_DIR (inaczej
-~/.config/lumora): Project, Port (domyślnie COM1), Database, StationName (domyślnie: nazwa
-komputera), HardwareVersion, FullScreen (0 albo 1), Language, RetrySeconds (domyślnie 10),
-DebugLog (folder).
-Opcje zastępują je w tym uruchomieniu:
-  PROJEKT     projekt (.kvt) albo szablon (.tkvt) do otwarcia
-  --port P    linia testera: COM1..COM256 albo ścieżka urządzenia
-  --db URL    baza wyników: sqlite:ŚCIEŻKA, postgresql://user@host:port/db, odbc:DSN=...;
-              bez hasła w adresie (podaje je PGPASSWORD, ~/.pgpass albo DSN)
-  --station NAZWA  nazwa stanowiska w każdym zapisie (domyślnie: nazwa komputera)
-  --hardware-version V
-              wersja elektroniki wyrobów do zapisu, ponad OracleWersja z projektu
-  --fullscreen    okno zajmuje cały ekran (inaczej otwiera się zmaksymalizowane)
-  --language L    en albo pl (domyślnie: język systemu)
-  --debug-log FOLDER  kroki zapisują swoje wpisy diagnostyczne w FOLDER/Debug.log
-  -h, --help  ten tekst
-</translation>
-    </message>
-    <message>
         <source>%1 needs a value</source>
         <translation>%1 wymaga wartości</translation>
     </message>
@@ -1235,6 +1185,56 @@ Opcje zastępują je w tym uruchomieniu:
     <message>
         <source>%1 takes no value</source>
         <translation>%1 nie przyjmuje wartości</translation>
+    </message>
+    <message>
+        <source>usage: lumora-station [PROJECT] [--port P] [--db URL] [--station NAME] [--hardware-version V]
+                      [--fullscreen] [--language en|pl] [--debug-log DIR]
+
+The operator&apos;s test station: scan a unit&apos;s serial number, the project runs on the tester,
+the verdict shows, the record goes to the result database. Records wait in a local queue
+(queue-PORT.db in the configuration folder) while the database cannot be reached.
+
+Settings come from the section [Station] of settings.ini in $LUMORA_CONFIG_DIR (else
+~/.config/lumora): Project, Port (default COM1), Database, StationName (default: the host&apos;s
+name), HardwareVersion, FullScreen (0 or 1), RetrySeconds (default 10), DebugLog (a folder).
+The options override them for this run:
+  PROJECT     the project (.kvt) or template (.tkvt) to open
+  --port P    the tester&apos;s line: COM1..COM256 or a device path
+  --db URL    the result database: sqlite:PATH, postgresql://user@host:port/db, odbc:DSN=...;
+              no password in the URL (PGPASSWORD, ~/.pgpass or the DSN give it)
+  --station NAME  the station&apos;s name on every record (default: the host&apos;s name)
+  --hardware-version V
+              the units&apos; hardware version for the record, over the project&apos;s OracleWersja
+  --fullscreen    the window takes the whole screen (else it opens maximised)
+  --language L    en or pl (default: the Language setting of [Programs], else the system&apos;s
+                  locale)
+  --debug-log DIR  the steps write their debug entries into DIR/Debug.log
+  -h, --help  this text
+</source>
+        <translation>użycie: lumora-station [PROJEKT] [--port P] [--db URL] [--station NAZWA] [--hardware-version V]
+                      [--fullscreen] [--language en|pl] [--debug-log FOLDER]
+
+Stanowisko testowe operatora: zeskanuj numer seryjny wyrobu, projekt wykona się na testerze,
+pokaże się werdykt, a zapis trafi do bazy wyników. Zapisy czekają w lokalnej kolejce
+(queue-PORT.db w folderze konfiguracji), dopóki baza danych jest nieosiągalna.
+
+Ustawienia pochodzą z sekcji [Station] pliku settings.ini w $LUMORA_CONFIG_DIR (inaczej
+~/.config/lumora): Project, Port (domyślnie COM1), Database, StationName (domyślnie: nazwa
+komputera), HardwareVersion, FullScreen (0 albo 1), RetrySeconds (domyślnie 10), DebugLog (folder).
+Opcje zastępują je w tym uruchomieniu:
+  PROJEKT     projekt (.kvt) albo szablon (.tkvt) do otwarcia
+  --port P    linia testera: COM1..COM256 albo ścieżka urządzenia
+  --db URL    baza wyników: sqlite:ŚCIEŻKA, postgresql://user@host:port/db, odbc:DSN=...;
+              bez hasła w adresie (podaje je PGPASSWORD, ~/.pgpass albo DSN)
+  --station NAZWA  nazwa stanowiska w każdym zapisie (domyślnie: nazwa komputera)
+  --hardware-version V
+              wersja elektroniki wyrobów do zapisu, ponad OracleWersja z projektu
+  --fullscreen    okno zajmuje cały ekran (inaczej otwiera się zmaksymalizowane)
+  --language L    en albo pl (domyślnie: ustawienie Language z [Programs], inaczej język
+                  systemu)
+  --debug-log FOLDER  kroki zapisują swoje wpisy diagnostyczne w FOLDER/Debug.log
+  -h, --help  ten tekst
+</translation>
     </message>
 </context>
 <context>
