@@ -12,9 +12,19 @@
 //   run_cpu         lumora-run's CPU (user + system) over its wall time, %
 //   cpu_per_run     lumora-run's CPU per run, ms
 //   throughput      runs per hour
+// and what saving a run costs a station, on PostgreSQL when LUMORA_TEST_PG names a cluster (else
+// on an SQLite file; save_database says which):
+//   save_queue      committing a run's record to the station's queue, ms
+//   save_send       sending it from the queue to the result database (and taking it out), ms
+//   save_pdf        printing the run's report into a PDF file, ms
+//   save_overhead   the three together, per run, ms (goal: at most 50 beside the run's floor)
+//   saved_run_wall, saved_floor_ratio, saved_run_cpu
+//                   the figures of a second series whose every run is saved (lumora-run --db,
+//                   each record through the queue) with the last run's PDF
 #include <sys/resource.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QEventLoop>
 #include <QProcess>
 #include <QVariant>
@@ -24,7 +34,13 @@
 #include <cstdlib>
 #include <string_view>
 
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "SaveCost.h"
 #include "core/DeviceHost.h"
+#include "database/Schema.h"
+#include "platform/Database.h"
 #include "core/Pty.h"
 #include "platform/Palette.h"
 #include "tester/TesterModel.h"
@@ -77,6 +93,13 @@ long long ProjectWaitsMs(TTestBox& box) {
     return ms;
 }
 
+void Exec(TDatabase& db, const std::string& sql) {
+    TQuery q;
+    q.SetDatabaseName(db.DatabaseName());
+    q.SetSQL(sql.c_str());
+    q.ExecSQL();
+}
+
 double CpuOfChildrenMs() {
     rusage u{};
     getrusage(RUSAGE_CHILDREN, &u);
@@ -87,7 +110,9 @@ double CpuOfChildrenMs() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The report is drawn off screen.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     const int runs = argc > 1 ? std::atoi(argv[1]) : 100;
     if (runs < 1) {
         std::fprintf(stderr, "usage: runner_bench [RUNS]\n");
@@ -116,27 +141,33 @@ int main(int argc, char** argv) {
     sim::TDeviceHost host(tester, pty);
     host.SetPaced(true);
 
-    QProcess run;
-    run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QEventLoop loop;
-    QObject::connect(&run, &QProcess::finished, &loop, &QEventLoop::quit);
-    // The lines of failed steps and runs, to say what went wrong.
-    QByteArray pending, failures;
-    QObject::connect(&run, &QProcess::readyReadStandardOutput, [&] {
-        pending += run.readAllStandardOutput();
-        for (int nl; (nl = pending.indexOf('\n')) >= 0; pending.remove(0, nl + 1))
-            if (pending.left(nl).contains("FAIL")) failures += pending.left(nl + 1);
-    });
-    const double cpu0 = CpuOfChildrenMs();
-    const auto t0 = Clock::now();
-    run.start(LUMORA_RUN_PROGRAM, {project, "--port", "COM7", "--repeat", QString::number(runs)});
-    loop.exec();
-    const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    const double cpuMs = CpuOfChildrenMs() - cpu0;
-    if (run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0) {
-        std::fprintf(stderr, "lumora-run ended with %d\n%s", run.exitCode(), failures.constData());
-        return 1;
-    }
+    // One lumora-run series of `runs` runs: its wall time and CPU; false when it failed.
+    const auto series = [&](const QStringList& extra, double& wallMs, double& cpuMs) {
+        QProcess run;
+        run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QEventLoop loop;
+        QObject::connect(&run, &QProcess::finished, &loop, &QEventLoop::quit);
+        // The lines of failed steps and runs, to say what went wrong.
+        QByteArray pending, failures;
+        QObject::connect(&run, &QProcess::readyReadStandardOutput, [&] {
+            pending += run.readAllStandardOutput();
+            for (int nl; (nl = pending.indexOf('\n')) >= 0; pending.remove(0, nl + 1))
+                if (pending.left(nl).contains("FAIL")) failures += pending.left(nl + 1);
+        });
+        const double cpu0 = CpuOfChildrenMs();
+        const auto t0 = Clock::now();
+        run.start(LUMORA_RUN_PROGRAM, QStringList{project, "--port", "COM7", "--repeat", QString::number(runs)} + extra);
+        loop.exec();
+        wallMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        cpuMs = CpuOfChildrenMs() - cpu0;
+        if (run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0) {
+            std::fprintf(stderr, "lumora-run ended with %d\n%s", run.exitCode(), failures.constData());
+            return false;
+        }
+        return true;
+    };
+    double wallMs = 0, cpuMs = 0;
+    if (!series({}, wallMs, cpuMs)) return 1;
     // The box answers at a line's CR: the LF after it travels while the reply does.
     const double lineMs = static_cast<double>(tester.BytesIn - tester.LineFeedsIn + tester.BytesOut) * 10.0 * 1000.0 /
                           tester.Box.State().Baud / runs;
@@ -151,5 +182,51 @@ int main(int argc, char** argv) {
     std::printf("run_cpu: %.2f %%\n", 100.0 * cpuMs / wallMs);
     std::printf("cpu_per_run: %.1f ms\n", cpuMs / runs);
     std::printf("throughput: %.0f runs/h\n", 3600.0 * 1000.0 / perRun);
-    return 0;
+    std::fflush(stdout);
+
+    // Saving: each record through the queue into the result database, and the report's PDF.
+    QTemporaryDir work;
+    const char* cluster = std::getenv("LUMORA_TEST_PG");
+    const bool postgres = cluster && *cluster;
+    const std::string name = "lumora_runner_bench" + std::to_string(QCoreApplication::applicationPid());
+    QString url = "sqlite:" + work.filePath("results.db");
+    TDatabase admin;
+    if (postgres) {
+        admin.SetConnectionString(cluster);
+        admin.Open();
+        Exec(admin, "DROP DATABASE IF EXISTS " + name);
+        Exec(admin, "CREATE DATABASE " + name);
+        url = QString(cluster) + "&dbname=" + QString::fromStdString(name);
+        TDatabase results;
+        results.SetConnectionString(AnsiString::FromQString(url));
+        results.Open();
+        CreateSchema(results);
+    }
+    const TSaveCost cost = SaveCost(project, url, work.path(), 50);
+    if (!cost.Error.isEmpty()) {
+        std::fprintf(stderr, "saving: %s\n", cost.Error.toUtf8().constData());
+        return 1;
+    }
+    std::printf("save_database: %s\n", postgres ? "postgresql" : "sqlite");
+    std::printf("save_queue: %.2f ms\n", cost.QueueMs);
+    std::printf("save_send: %.2f ms\n", cost.SendMs);
+    std::printf("save_pdf: %.2f ms\n", cost.PdfMs);
+    std::printf("save_overhead: %.2f ms\n", cost.QueueMs + cost.SendMs + cost.PdfMs);
+    std::fflush(stdout);
+
+    // The same series with every run saved (the line is the same, so is its floor), from a queue
+    // of its own.
+    QDir(work.path()).mkpath("config");
+    qputenv("LUMORA_CONFIG_DIR", work.filePath("config").toUtf8());
+    double savedWallMs = 0, savedCpuMs = 0;
+    const bool saved = series({"--serial", "SN-BENCH", "--hardware-version", "A", "--station", "bench", "--db", url,
+                               "--pdf", work.filePath("series.pdf")},
+                              savedWallMs, savedCpuMs);
+    if (saved) {
+        std::printf("saved_run_wall: %.1f ms\n", savedWallMs / runs);
+        std::printf("saved_floor_ratio: %.3f\n", savedWallMs / runs / floorMs);
+        std::printf("saved_run_cpu: %.2f %%\n", 100.0 * savedCpuMs / savedWallMs);
+    }
+    if (postgres) Exec(admin, "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+    return saved ? 0 : 1;
 }
