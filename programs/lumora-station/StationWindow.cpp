@@ -48,6 +48,8 @@ TShownOutcome Shown(TOutcome outcome) {
     return {QT_TRANSLATE_NOOP("station", "not run"), "#eeeeee"};
 }
 QString Tr(const char* text) { return QCoreApplication::translate("station", text); }
+// How often the tester's line is looked at between runs.
+constexpr int kLineWatchMs = 2000;
 
 // The colours of a band by its state: background, text.
 struct TBandColours {
@@ -228,6 +230,9 @@ TStationWindow::TStationWindow(const TStationSettings& settings, TResultQueue& q
     ShowQueue();
     ShowProject();
     OpenLine();
+    lineWatch_.setInterval(kLineWatchMs);
+    connect(&lineWatch_, &QTimer::timeout, this, &TStationWindow::CheckLine);
+    lineWatch_.start();
     // The size it takes when it is not maximised (ShowAsSet): most of a 1920x1080 station screen.
     resize(1600, 960);
     if (!settings_.Project.isEmpty()) OpenProject(settings_.Project);
@@ -247,6 +252,13 @@ bool TStationWindow::OpenLine() {
     const bool open = port_.Open(A(settings_.Port)) == 1;
     ShowLine(open, open ? QString() : port_.LastErrorText().ToQString());
     return open;
+}
+
+void TStationWindow::CheckLine() {
+    if (busy_) return;
+    if (port_.GetHandle() && !port_.LineGone()) return;
+    port_.Close();
+    OpenLine();
 }
 
 void TStationWindow::ShowLine(bool open, const QString& why) {

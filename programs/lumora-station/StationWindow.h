@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <lumora/database/OperatorInput.h>
 #include <lumora/serial/LineCom.h>
 #include <lumora/testing/TestBox.h>
@@ -52,6 +53,9 @@ public:
     // Tries the tester's line and keeps it open (the port is this station's while it runs); the
     // line's band says whether it could be opened and why not.
     bool OpenLine();
+    // Between runs (every few seconds, and when asked): a line that went away is closed and tried
+    // again, one that could not be opened is tried again; the band follows.
+    void CheckLine();
 
     QLineEdit* SerialField() const { return serial_; }
     // Why the last scanned number was refused (hidden when it was not).
@@ -105,6 +109,7 @@ private:
     TResultSender& sender_;
     lumora::TTestBox box_;
     lumora::TLineCom port_;
+    QTimer lineWatch_;
     QLabel* project_ = nullptr;
     QLineEdit* serial_ = nullptr;
     QLabel* serialProblem_ = nullptr;

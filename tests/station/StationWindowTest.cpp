@@ -975,9 +975,29 @@ TEST_F(StationTest, TheTesterLineIsTriedAtStartAndKept) {
             // The station keeps a line it opened: no one else takes it while it runs.
             TLineCom second;
             if (!c.held && c.port == "COM5") EXPECT_NE(second.Open("COM5"_ansi), 1);
+            // Freed by the other program: the band follows at the next look.
+            if (c.held) {
+                other.Close();
+                window.CheckLine();
+                EXPECT_EQ(window.LineState()->property("state").toString(), "ready");
+            }
         }
         other.Close();
     }
+    // The tester unplugged between runs, and plugged in again.
+    const QString link = dir.filePath("tester");
+    ASSERT_TRUE(StartTester("loopback,powered:0", {}, link));
+    TStationWindow window({Project("base-steps.kvt"), "COM5", QString(), 200}, queue, sender);
+    ASSERT_EQ(window.LineState()->property("state").toString(), "ready");
+    tester->Kill();
+    window.CheckLine();
+    EXPECT_EQ(window.LineState()->property("state").toString(), "error");
+    EXPECT_TRUE(window.LineReason()->text().contains("Port nie istnieje")) << window.LineReason()->text().toStdString();
+    ASSERT_TRUE(StartTester("loopback,powered:0", {}, link));
+    window.CheckLine();
+    EXPECT_EQ(window.LineState()->property("state").toString(), "ready");
+    Scan(window, "SN-501");
+    EXPECT_EQ(window.Verdict()->text(), "PASS");
 }
 
 // With Polish chosen (--language pl or the Language setting) the station speaks Polish.
