@@ -509,19 +509,19 @@ void TStationWindow::StartRun() {
         return refuse(tr("The tester line %1 cannot be opened: %2").arg(settings_.Port, port_.LastErrorText().ToQString()));
     // The station's hardware version goes over the project's, as lumora-run's option does.
     if (!settings_.HardwareVersion.isEmpty()) box_.SetOracleWersja(A(settings_.HardwareVersion));
-    if (sender_.Configured()) {
-        if (box_.OracleWersja().IsEmpty())
-            return refuse(tr("The project names no hardware version, which the record in the result database needs: "
-                             "set the project's key OracleWersja, or give the station --hardware-version or the "
-                             "HardwareVersion setting."));
-        if (const QString why = OperatorInputProblem(TOperatorField::HardwareVersion, box_.OracleWersja().ToQString());
-            !why.isEmpty())
-            return refuse(settings_.HardwareVersion.isEmpty()
-                              ? tr("Not accepted: %1 (the project's key OracleWersja). Correct OracleWersja, or give "
-                                   "--hardware-version or the HardwareVersion setting.").arg(EscapeControls(why))
-                              : tr("Not accepted: %1 (--hardware-version or the HardwareVersion setting).")
-                                    .arg(EscapeControls(why)));
-    }
+    // Every judged run makes a record (queued when no database is set, for a later one), and a
+    // record cannot go without the hardware version.
+    if (box_.OracleWersja().IsEmpty())
+        return refuse(tr("The project names no hardware version, which the record in the result database needs: "
+                         "set the project's key OracleWersja, or give the station --hardware-version or the "
+                         "HardwareVersion setting."));
+    if (const QString why = OperatorInputProblem(TOperatorField::HardwareVersion, box_.OracleWersja().ToQString());
+        !why.isEmpty())
+        return refuse(settings_.HardwareVersion.isEmpty()
+                          ? tr("Not accepted: %1 (the project's key OracleWersja). Correct OracleWersja, or give "
+                               "--hardware-version or the HardwareVersion setting.").arg(EscapeControls(why))
+                          : tr("Not accepted: %1 (--hardware-version or the HardwareVersion setting).")
+                                .arg(EscapeControls(why)));
     // The inspector is asked for before the tester hears anything (and kept for the next units).
     if (box_.PromptSPR() && box_.Sprawdzajacy().IsEmpty()) {
         AnsiString inspector;

@@ -679,12 +679,15 @@ TEST_F(StationTest, TheStationsHardwareVersionGoesOverTheProjectsAndARefusalName
         const char* station;  // the station's setting
         const char* recorded;  // empty: refused
         std::vector<const char*> says;
+        bool database = true;  // else the record only waits in the queue, and needs it all the same
     } cases[] = {
         {"the project's", "A", "", "A", {}},
         {"the station's over the project's", "A", "B2", "B2", {}},
         {"the station's where the project has none", "", "C", "C", {}},
         {"the station's over one the record cannot hold", "VERSION-TOO-LONG", "D", "D", {}},
         {"neither", "", "", "", {"OracleWersja", "--hardware-version", "HardwareVersion setting"}},
+        {"neither, with no database set", "", "", "", {"OracleWersja", "--hardware-version", "HardwareVersion setting"},
+         false},
         {"the project's too long", "VERSION-TOO-LONG", "", "",
          {"is 16 characters; the record holds at most 10", "the project's key OracleWersja", "--hardware-version"}},
     };
@@ -694,7 +697,7 @@ TEST_F(StationTest, TheStationsHardwareVersionGoesOverTheProjectsAndARefusalName
         prompt->ClearHistory();
         QTemporaryDir own;
         const QString project = ProjectVariant(own, kExamples, "base-steps.kvt", {{"OracleWersja", c.project}});
-        const QString db = "sqlite:" + own.filePath("results.db");
+        const QString db = c.database ? "sqlite:" + own.filePath("results.db") : QString();
         TResultSender sender(queue, db, 200);
         TStationSettings settings{project, "COM5", db, 200};
         settings.HardwareVersion = c.station;
