@@ -14,19 +14,12 @@ struct TStationOptions {
     std::optional<QString> Project, Port, Database, DebugLog, Station, HardwareVersion, Language;
 };
 
-// Nothing, with the reason in `error`, for an unknown option, a missing value, a second project
-// or a database URL with a password.
+// Nothing, with the reason in `error`, for an unknown option, a missing value, a value given to a
+// switch, a second project or a database URL with a password. Qt Core only (fuzzed).
 std::optional<TStationOptions> ReadStationOptions(const QStringList& args, QString& error);
 
 // The --help text, in the language chosen.
 QString StationUsage();
 
-struct TStationSettings;
-// The settings of this run: the section [Station] of the settings store, each option over its
-// setting (the station's name defaults to the host's name).
-TStationSettings StationSettings(const TStationOptions& options);
-// Nothing, or why the settings cannot be used (naming the option and the setting to correct):
-// a password in the database URL, a station name or hardware version the record cannot hold.
-QString StationSettingsProblem(const TStationSettings& settings);
 
 }  // namespace station

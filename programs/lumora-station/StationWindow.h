@@ -19,19 +19,9 @@
 
 #include "ResultQueue.h"
 #include "ResultSender.h"
+#include "StationSettings.h"
 
 namespace station {
-
-struct TStationSettings {
-    QString Project;
-    QString Port = "COM1";
-    QString Database;      // empty: records only wait in the queue
-    int RetryMs = 10000;   // pause before the database is tried again
-    QString DebugLog = {};  // the steps' debug log folder; empty: none
-    QString StationName = DefaultStationName();  // on every record
-    QString HardwareVersion = {};  // over the project's OracleWersja; empty: the project's
-    bool FullScreen = false;
-};
 
 // The report's PDF name: Raport_<serial>_<yyyy-MM-dd>.pdf, the serial made safe for a file name
 // (anything but letters, digits, '-' and '.' becomes '_').
