@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <memory>
+#include <unistd.h>
 #include <lumora/platform/Application.h>
 #include <lumora/platform/Database.h>
 #include <lumora/platform/Palette.h>
@@ -430,6 +431,51 @@ TEST_F(StationTest, TheStatusBandSaysTheDatabasesStateAndTheRecordsWaitingAndRef
         EXPECT_TRUE(window.DatabaseReason()->text().contains(c.why)) << window.DatabaseReason()->text().toStdString();
         EXPECT_TRUE(window.DatabaseState()->font().pointSize() >= 20);
     }
+}
+
+// The band on a PostgreSQL server: a database without the result tables, then with them, then
+// a record made and sent while the band watches.
+TEST_F(StationTest, TheStatusBandFollowsAPostgreSQLDatabaseFromNoTablesToReady) {
+    const char* cluster = std::getenv("LUMORA_TEST_PG");
+    if (!cluster || !*cluster) GTEST_SKIP() << "LUMORA_TEST_PG is not set: no PostgreSQL cluster (scripts/pg-test-cluster start DIR)";
+    auto exec = [](TDatabase& db, const std::string& sql) {
+        TQuery q;
+        q.SetDatabaseName(db.DatabaseName());
+        q.SetSQL(AnsiString(sql.c_str()));
+        q.ExecSQL();
+    };
+    TDatabase admin;
+    admin.SetConnectionString(cluster);
+    admin.Open();
+    const std::string name = "lumora_station" + std::to_string(getpid());
+    exec(admin, "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
+    exec(admin, "CREATE DATABASE " + name);
+    const QString url = QString(cluster) + "&dbname=" + QString::fromStdString(name);
+    ASSERT_TRUE(StartTester("loopback,powered:0"));
+    {
+        TResultSender sender(queue, url, 200);
+        TStationWindow window({Project("base-steps.kvt"), "COM5", url, 200}, queue, sender);
+        sender.SendPending();
+        EXPECT_EQ(window.DatabaseState()->text(), "Database: no result tables (lumora-db init)  ·  0 records waiting");
+        EXPECT_EQ(window.DatabaseState()->property("state").toString(), "error");
+        EXPECT_TRUE(window.DatabaseReason()->text().contains("run lumora-db init postgresql://"))
+            << window.DatabaseReason()->text().toStdString();
+        Scan(window, "SN-PG-1");
+        EXPECT_EQ(window.Verdict()->text(), "PASS");
+        EXPECT_EQ(window.DatabaseState()->text(), "Database: no result tables (lumora-db init)  ·  1 record waiting");
+        {
+            TDatabase results;
+            results.SetConnectionString(AnsiString::FromQString(url));
+            results.Open();
+            CreateSchema(results);
+        }
+        // The sender's next look.
+        sender.SendPending();
+        EXPECT_EQ(window.DatabaseState()->text(), "Database: ready  ·  0 records waiting");
+        EXPECT_EQ(window.DatabaseState()->property("state").toString(), "ready");
+        EXPECT_EQ(window.DatabaseReason()->text(), "");
+    }
+    exec(admin, "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
 }
 
 TEST_F(StationTest, ADatabaseWithoutTheResultTablesQueuesTheRecordsUntilItHasThem) {
