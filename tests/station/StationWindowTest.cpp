@@ -114,6 +114,15 @@ protected:
         QTest::keyClick(window.SerialField(), Qt::Key_Return);
     }
     QString Db() const { return dir.filePath("results.db"); }
+    // Does `what` once while step `index` waits on the tester (at the first pass of the event loop
+    // inside the step), whatever the machine's speed.
+    static void DuringStep(TStationWindow& window, int index, std::function<void()> what) {
+        auto shown = window.Box().OnEventBeforeRead;
+        window.Box().OnEventBeforeRead = [&window, shown, index, what](TObject* sender, TTest* step, int at) {
+            shown(sender, step, at);
+            if (at == index) QTimer::singleShot(0, &window, what);
+        };
+    }
 
     QTemporaryDir dir;
     TScriptedPrompt* prompt = nullptr;
@@ -225,7 +234,7 @@ TEST_F(StationTest, CancelStopsTheRunAndRecordsNothing) {
     TResultSender sender(queue, "sqlite:" + Db(), 200);
     TStationWindow window({Project("tester-steps.kvt"), "COM5", "sqlite:" + Db(), 200}, queue, sender);
     // The operator presses Cancel while the first step waits.
-    QTimer::singleShot(300, window.CancelButton(), [&window] {
+    DuringStep(window, 1, [&window] {
         EXPECT_TRUE(window.CancelButton()->isEnabled());
         window.CancelButton()->click();
     });
@@ -245,7 +254,7 @@ TEST_F(StationTest, ClosingTheWindowMidRunStopsTheRunThenCloses) {
     TStationWindow window({Project("tester-steps.kvt"), "COM5", "sqlite:" + Db(), 200}, queue, sender);
     window.show();
     bool refused = false;
-    QTimer::singleShot(300, &window, [&] { refused = !window.close() && window.isVisible(); });
+    DuringStep(window, 1, [&] { refused = !window.close() && window.isVisible(); });
     Scan(window, "SN-111");
     EXPECT_TRUE(refused);  // not while the step ran
     EXPECT_EQ(window.Verdict()->text(), "CANCELLED");
