@@ -11,6 +11,7 @@
 #include "gps/GpsMain.h"
 #include "meter/MeterModel.h"
 #include "platform/Prompt.h"
+#include "replay/ReplayModel.h"
 #include "tester/TesterModel.h"
 
 namespace {
@@ -28,6 +29,7 @@ const TSimDevice kDevices[] = {
     {"board", "the 32x5 LED display board", lumora::sim::RunBoard, true},
     {"meter", "a bench multimeter (also behind the tester: lumora-sim tester --meter CH)", lumora::sim::RunMeter},
     {"avr910", "an AVR910 in-system programmer with a simulated AVR chip", lumora::sim::RunAvr910},
+    {"replay", "a tester answering as a recorded one did (lumora-run --trace FILE)", lumora::sim::RunReplay},
 };
 
 void Usage() {

@@ -69,6 +69,9 @@ const char* const kRunUsage = QT_TRANSLATE_NOOP("LumoraRun",
     "  --repeat N        run N times (soak runs); each run's lines are printed and, with --db,\n"
     "                    its record saved\n"
     "  --debug-log DIR   the steps write their debug entries into DIR/Debug.log\n"
+    "  --trace FILE      record the tester's line into FILE: every byte each way with its\n"
+    "                    time, the line's speed and mode, and the runs' and steps' markers;\n"
+    "                    lumora-sim replay FILE answers as the recorded tester did\n"
     "  --language L      the language of the program's texts: en or pl (default: the\n"
     "                    Language setting of [Programs], else the system's locale)\n"
     "  -h, --help        this text\n"
@@ -112,6 +115,7 @@ std::optional<TRunOptions> ReadRunOptions(const QStringList& args, QString& erro
                               {"--json", &o.Json, nullptr},        {"--results", &o.Results, nullptr},
                               {"--voices", &o.Voices, nullptr},
                               {"--debug-log", &o.DebugLog, nullptr},
+                              {"--trace", &o.Trace, nullptr},
                               {"--station", nullptr, &o.Station},
                               {"--language", &o.Language, nullptr},
                               {"--repeat", nullptr, nullptr}};
@@ -178,7 +182,7 @@ std::optional<TRunOptions> ReadRunOptions(const QStringList& args, QString& erro
     }
     if (!projectSeen) return fail(LumoraRun::tr("no project given"));
     if (o.Port.isEmpty()) return fail(LumoraRun::tr("--port needs a port name"));
-    for (const QString* file : {&o.Db, &o.Pdf, &o.Json, &o.Results, &o.Voices, &o.DebugLog})
+    for (const QString* file : {&o.Db, &o.Pdf, &o.Json, &o.Results, &o.Voices, &o.DebugLog, &o.Trace})
         if (file->isNull() == false && file->isEmpty()) return fail(LumoraRun::tr("an empty file or URL after an option"));
     if (o.Station)
         if (const QString why = StationNameProblem(*o.Station); !why.isEmpty()) return fail(LumoraRun::tr("--station: %1").arg(why));

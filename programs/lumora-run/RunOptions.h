@@ -20,6 +20,7 @@ struct TRunOptions {
     QString Db, Pdf, Json, Results;
     QString Voices;  // the folder holding the voice-dial step's language folders
     QString DebugLog;  // the folder of the steps' debug log; empty: no debug log
+    QString Trace;  // --trace: the file the tester's line is recorded into; empty: none
     int Repeat = 1;
     std::optional<QString> Station;  // the station's name on the records (default: the setting, else the host)
     bool RegisterTemplate = false;    // register a project whose template number is 0 with --db

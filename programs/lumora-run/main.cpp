@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,6 +21,7 @@
 #include <lumora/platform/Prompt.h>
 #include <lumora/platform/Settings.h>
 #include <lumora/serial/LineCom.h>
+#include <lumora/serial/LineTrace.h>
 #include <lumora/testing/Test.h>
 #include <lumora/testing/TestBox.h>
 #include <limits>
@@ -160,7 +162,13 @@ public:
             if (r == kStationError || (r == kFailed && rc == kPassed)) rc = r;
         }
         // What the runs produced is written also when the series stopped on an error.
-        const int reports = WriteReports(runs, rc != kCancelled && rc != kSetUp && lastRecorded_);
+        int reports = WriteReports(runs, rc != kCancelled && rc != kSetUp && lastRecorded_);
+        port_.Close();
+        trace_.Close();
+        if (!trace_.Error().empty()) {
+            Err(tr("the trace could not be written: %1").arg(QString::fromLocal8Bit(trace_.Error().c_str())));
+            reports = kReport;
+        }
         if (RecordsMissing() && (rc == kPassed || rc == kFailed)) return kDatabase;
         if (rc == kPassed || rc == kFailed) return reports != kPassed ? reports : rc;
         return rc;
@@ -285,6 +293,13 @@ private:
             }
         }
 
+        if (!o_.Trace.isEmpty()) {
+            // Recorded from the port's opening on, the readiness exchange of every run included.
+            std::string why;
+            if (!trace_.Open(QFile::encodeName(o_.Trace).toStdString(), why))
+                return Err(tr("the trace: %1").arg(QString::fromLocal8Bit(why.c_str()))), kSetUp;
+            port_.SetTrace(&trace_);
+        }
         if (port_.Open(A(o_.Port)) != 1) {
             const std::string path = ComPortPath(A(o_.Port));
             const QString why = port_.LastErrorText().ToQString();
@@ -452,6 +467,7 @@ private:
     const TRunOptions& o_;
     TTerminalPrompt& prompt_;
     TTestBox box_;
+    TLineTrace trace_;  // outlives the port, which reports to it until its end
     TLineCom port_;
     TDatabase db_;
     TResultQueue queue_;

@@ -475,6 +475,9 @@ error|warning: TEXT (RULE)); a project with an error is not run.
   --repeat N        run N times (soak runs); each run&apos;s lines are printed and, with --db,
                     its record saved
   --debug-log DIR   the steps write their debug entries into DIR/Debug.log
+  --trace FILE      record the tester&apos;s line into FILE: every byte each way with its
+                    time, the line&apos;s speed and mode, and the runs&apos; and steps&apos; markers;
+                    lumora-sim replay FILE answers as the recorded tester did
   --language L      the language of the program&apos;s texts: en or pl (default: the
                     Language setting of [Programs], else the system&apos;s locale)
   -h, --help        this text
@@ -555,6 +558,9 @@ które się krzyżują, brakujący plik potrzebny krokowi. Każde spostrzeżenie
                     wypisywane, a z --db zapisywany jest jego rekord
   --debug-log FOLDER
                     kroki zapisują swoje wpisy debugowania do FOLDER/Debug.log
+  --trace PLIK      zapisuj linię testera do PLIKU: każdy bajt w obie strony z jego
+                    czasem, prędkością i trybem linii oraz znaczniki przebiegów i kroków;
+                    lumora-sim replay PLIK odpowiada tak, jak nagrany tester
   --language J      język tekstów programu: en lub pl (domyślnie: ustawienie Language
                     w [Programs], inaczej ustawienia regionalne systemu)
   -h, --help        ten tekst
@@ -759,6 +765,14 @@ kody wyjścia:
     <message>
         <source>the result queue: %1</source>
         <translation>kolejka wyników: %1</translation>
+    </message>
+    <message>
+        <source>the trace: %1</source>
+        <translation>zapis linii: %1</translation>
+    </message>
+    <message>
+        <source>the trace could not be written: %1</source>
+        <translation>nie udało się zapisać zapisu linii: %1</translation>
     </message>
     <message>
         <source>%1: registered as template %2 (OracleTemplateNr written into the project)</source>

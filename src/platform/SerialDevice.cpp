@@ -187,6 +187,7 @@ bool TSerialDevice::OpenAs(const std::string& name, const std::string& path) {
     ptyByteSize_ = 8;
     ptyParity_ = 0;
     lowLatency_ = AskLowLatency(*driver_, fd, undo_);
+    if (tap_) tap_->Opened(description_);
     return true;
 }
 
@@ -202,6 +203,7 @@ void TSerialDevice::Close() {
     ::close(fd_);
     fd_ = -1;
     gone_ = false;
+    if (tap_) tap_->Closed();
 }
 
 short TSerialDevice::LookForHangUp() {
@@ -241,6 +243,7 @@ bool TSerialDevice::SetLine(const TSerialLine& line) {
             ptyByteSize_ = line.ByteSize;
             ptyParity_ = line.Parity;
         }
+        if (tap_) tap_->SpeedSet(line.BaudRate);
         return true;
     }
     errorText_ = AnsiString::FromUtf8("Nie można ustawić parametrów portu " + description_ + ": " + why);
@@ -284,7 +287,10 @@ long TSerialDevice::Read(void* buf, std::size_t len) {
     if (len == 0) return Gone() ? -1 : 0;
     for (;;) {
         const ssize_t n = ::read(fd_, buf, len);
-        if (n > 0) return static_cast<long>(n);
+        if (n > 0) {
+            if (tap_) tap_->Received(static_cast<const char*>(buf), static_cast<std::size_t>(n));
+            return static_cast<long>(n);
+        }
         if (n == 0 || errno == EAGAIN) return Gone() ? -1 : 0;  // a hung-up terminal reads as end of file
         if (errno == EINTR) continue;
         gone_ = errno == EIO || errno == ENXIO || errno == ENODEV;
@@ -297,6 +303,15 @@ bool TSerialDevice::Write(const void* buf, std::size_t len, int timeoutMs) {
     if (Lost()) return false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     auto p = static_cast<const char*>(buf);
+    // The tap hears what the device took, once, however the write ends.
+    struct TTold {
+        TSerialTap* tap;
+        const char* from;
+        const char*& to;
+        ~TTold() {
+            if (tap && to > from) tap->Sent(from, static_cast<std::size_t>(to - from));
+        }
+    } told{tap_, p, p};
     while (len > 0) {
         const ssize_t n = ::write(fd_, p, len);
         if (n > 0) {

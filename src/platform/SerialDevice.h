@@ -48,6 +48,19 @@ std::string PortDescription(const std::string& name, const std::string& path);
 // anything else (a device path) exactly as given.
 AnsiString PortNameAsKept(const AnsiString& name);
 
+// What a trace of the line is told by the device: every byte read and written, when it was, and
+// the line speed set. Implemented by the line port's trace (serial/LineTrace.h); the device only
+// reports, it never waits for the tap.
+class TSerialTap {
+public:
+    virtual ~TSerialTap() = default;
+    virtual void Opened(const std::string& description) = 0;
+    virtual void Closed() = 0;
+    virtual void SpeedSet(int baud) = 0;
+    virtual void Sent(const char* data, std::size_t len) = 0;
+    virtual void Received(const char* data, std::size_t len) = 0;
+};
+
 // Modem status bits, numbered as the components report them.
 enum : int { MS_CTS_ON = 0x10, MS_DSR_ON = 0x20, MS_RING_ON = 0x40, MS_RLSD_ON = 0x80 };
 
@@ -75,6 +88,9 @@ public:
     const std::string& Description() const { return description_; }
     // What the last open asked of the driver for low latency, and what it got.
     const TLowLatency& LowLatency() const { return lowLatency_; }
+    // Every transfer, speed, open and close from now on is told to `tap` (not owned; null: none).
+    void SetTap(TSerialTap* tap) { tap_ = tap; }
+    TSerialTap* Tap() const { return tap_; }
 
     OpenFailure LastOpenFailure() const { return openFailure_; }
     // The last failure as a text for the operator (Polish), naming the device.
@@ -123,6 +139,7 @@ private:
     std::string path_;
     std::string description_;
     TSerialDriver* driver_;
+    TSerialTap* tap_ = nullptr;
     TLowLatency lowLatency_;
     TLowLatencyUndo undo_;
     OpenFailure openFailure_ = OpenFailure::None;

@@ -199,15 +199,23 @@ void TLineCom::SetSignalDTR(bool value) {
 int TLineCom::GetCharToRead() { return FCharMode && device_.IsOpen() ? device_.InQueue() : -1; }
 int TLineCom::GetCharToSend() { return device_.IsOpen() ? device_.OutQueue() : -1; }
 
+void TLineCom::SetTrace(TLineTrace* trace) {
+    trace_ = trace;
+    device_.SetTap(trace);
+    TraceMode();
+}
+
 void TLineCom::SetCharMode(bool value) {
     if (value) {
         timer_->SetEnabled(false);
         // A pass in progress here can only be our own caller (an OnLineCheck handler): waiting
         // for it would never end, and it stops by itself once it sees character mode.
         FCharMode = true;
+        TraceMode();
         ClearBuffors();
     } else {
         FCharMode = false;
+        TraceMode();
         ClearBuffors();
         if (device_.IsOpen()) timer_->SetEnabled(true);
     }
@@ -227,6 +235,7 @@ int TLineCom::Open() {
         lastErrorText_ = device_.ErrorText();
         return 0;
     }
+    TraceMode();
     device_.MakeRaw();
     ApplyLine();
     device_.Purge(true, true);

@@ -19,6 +19,7 @@
 #include "platform/Component.h"
 #include "platform/SerialDevice.h"
 #include "serial/BaudRate.h"
+#include "serial/LineTrace.h"
 
 namespace lumora {
 
@@ -138,7 +139,10 @@ public:
     bool Mode485() const { return FMode485; }
     void SetMode485(bool v) { FMode485 = v; }
     bool CROnly() const { return FCROnly; }
-    void SetCROnly(bool v) { FCROnly = v; }
+    void SetCROnly(bool v) {
+        FCROnly = v;
+        TraceMode();
+    }
     bool CharMode() const { return FCharMode; }
     int Wait485() const { return FWait485; }
     void SetWait485(int v) { FWait485 = v; }
@@ -163,6 +167,12 @@ public:
     // Bytes received but not yet cut into a line.
     const std::string& ReceiveBuffer() const { return cutter_.Pending(); }
 
+    // Records everything on the line from now on into `trace` (not owned; null: no trace): its
+    // device's transfers, speeds, opens and closes, and the port's mode. The sequencer running on
+    // this port adds its run and step markers to the same trace.
+    void SetTrace(TLineTrace* trace);
+    TLineTrace* Trace() const { return trace_; }
+
 private:
     QString QPortName() const { return FPortName.ToQString(); }
     void SetQPortName(const QString& n) { SetFNazwa(AnsiString::FromQString(n)); }
@@ -176,6 +186,10 @@ private:
     int ReadBytes(char* out, int count, bool exact, bool stopWhenMore);
     void PollPause();
     const char* Terminator() const { return FCROnly ? "\r" : "\r\n"; }
+    // Tells the trace the port's mode.
+    void TraceMode() {
+        if (trace_) trace_->SetMode(FCharMode ? TTraceMode::Char : FCROnly ? TTraceMode::LineCR : TTraceMode::Line);
+    }
 
     TSerialDevice device_;
     // Runs the reception pass when the port has bytes; nothing ticks while the line is quiet.
@@ -185,6 +199,7 @@ private:
     std::deque<AnsiString> lines_;
     bool busy_ = false;
     AnsiString lastErrorText_;
+    TLineTrace* trace_ = nullptr;
 
     int FTimeOut = 1000;
     bool FQuickMode = false;

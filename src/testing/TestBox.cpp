@@ -145,11 +145,27 @@ bool TTestBox::Prepare(TLineCom* port) {
     }
     FCancel = false;
     runStarted_ = true;
+    TraceRunStart();
     return true;
+}
+
+void TTestBox::TraceRunStart() {
+    TLineTrace* trace = FPortRS ? FPortRS->Trace() : nullptr;
+    if (!trace || traceRun_ != 0) return;
+    traceRun_ = trace->Run() + 1;
+    trace->RunStart(traceRun_);
+}
+
+void TTestBox::TraceRunEnd() {
+    TLineTrace* trace = FPortRS ? FPortRS->Trace() : nullptr;
+    if (trace && traceRun_ != 0) trace->RunEnd(traceRun_, OutcomeName(RunOutcome()));
+    traceRun_ = 0;
 }
 
 bool TTestBox::RunStep(TTest* step, int index) {
     if (OnEventBeforeRead) OnEventBeforeRead(this, step, index);
+    TLineTrace* trace = FPortRS ? FPortRS->Trace() : nullptr;
+    if (trace) trace->StepStart(index, step->Identyfikator(), step->Typ().str());
     // The step's waits end as soon as the run is cancelled.
     step->SetRunCancel([this] { return FCancel || Application->Terminated(); });
     bool ok = false;
@@ -165,6 +181,7 @@ bool TTestBox::RunStep(TTest* step, int index) {
         step->SetOutcome(ok ? TOutcome::Passed : TOutcome::Failed,
                          ok ? AnsiString() : step->LastEntry().IsEmpty() ? AnsiString("the step failed") : step->LastEntry());
     if (!ok) step->CheckLineLost(FPortRS);
+    if (trace && trace == FPortRS->Trace()) trace->StepEnd(index, OutcomeName(step->Outcome()));
     FCycleTime = static_cast<int>(GetTickCount() - FStartTicks);
     if (OnEventAfterRead) OnEventAfterRead(this, step, index, ok);
     if (ok) {
@@ -181,8 +198,22 @@ bool TTestBox::RunStep(TTest* step, int index) {
 }
 
 bool TTestBox::Go(TLineCom* port) {
-    if (!Prepare(port)) return false;
+    if (!Prepare(port)) {
+        // A run that could not start (a run in progress is not this call's to close).
+        if (!running_ && !FInStart) TraceRunEnd();
+        return false;
+    }
     TRunning running(running_);
+    // However the run ends, its verdict closes it in the trace (before a report is printed).
+    struct TTraceEnd {
+        TTestBox* box;
+        bool done = false;
+        void End() {
+            if (!done) box->TraceRunEnd();
+            done = true;
+        }
+        ~TTraceEnd() { End(); }
+    } traceEnd{this};
     for (TTest* t = FFirstStep; t; t = t->Nastepny()) {
         t->Clear();
         t->SetDebug(FDebug);
@@ -207,6 +238,7 @@ bool TTestBox::Go(TLineCom* port) {
         if (!RunStep(step, ++i)) return false;
     }
     FCycleTime = static_cast<int>(GetTickCount() - FStartTicks);
+    traceEnd.End();
     if (FAutoPrintResults) {
         running_ = false;  // printing may show dialogs; the run itself is over
         PrintPages(nullptr);
@@ -231,6 +263,7 @@ bool TTestBox::Next() {
     if (!FInStart || running_) return false;
     auto stop = [this] {
         FInStart = false;
+        TraceRunEnd();
         if (OnEventOnStop) OnEventOnStop(this);
         return false;
     };
@@ -348,9 +381,13 @@ bool TTestBox::ReadyForRun(TLineCom* port, int timeoutMs) {
     runReason_ = AnsiString();
     runStarted_ = true;
     if (port) SetPortRS(port);
+    // The readiness exchange belongs to the run in the trace.
+    traceRun_ = 0;
+    TraceRunStart();
     AnsiString reason;
     if (ReleaseTester(FPortRS, reason, timeoutMs)) return true;
     SetRunOutcome(TOutcome::StationError, reason);
+    TraceRunEnd();
     return false;
 }
 

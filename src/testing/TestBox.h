@@ -301,6 +301,10 @@ protected:
 private:
     friend class TProjectChecker;
     bool Prepare(TLineCom* port);
+    // The run's markers in the trace of the port the run is on, if it has one: a run opens at
+    // ReadyForRun or at the run's start, whichever comes first, and closes with its verdict.
+    void TraceRunStart();
+    void TraceRunEnd();
     // Runs the step at `index`; false when the run must stop (a failure the handler let stand).
     bool RunStep(TTest* step, int index);
     bool GetPrompt(AnsiString& field, const TPromptEvent& supply, const TPromptEvent& verify, const AnsiString& caption,
@@ -356,6 +360,7 @@ private:
 
     bool running_ = false;  // a step's Read is on the stack
     bool runStarted_ = false;  // a run started since the project was loaded
+    int traceRun_ = 0;  // the run open in the port's trace, 0 when none
     AnsiString projectFile_;    // the file last loaded or saved
     AnsiString projectHash_;    // its content's SHA-256
     TProjectFindings findings_;
