@@ -168,6 +168,11 @@ Target Parse(const AnsiString& connection) {
         if (!std::any_of(options.begin(), options.end(),
                          [](const QString& o) { return o.startsWith(QLatin1String("options=")); }))
             options << QStringLiteral("options=--client_min_messages=error");
+        // A server behind a firewall that drops the packets would hold the caller (a station's
+        // window) for as long as the system's TCP gives up: the connection gets a bound of its own.
+        if (!std::any_of(options.begin(), options.end(),
+                         [](const QString& o) { return o.startsWith(QLatin1String("connect_timeout=")); }))
+            options << QStringLiteral("connect_timeout=%1").arg(kPostgresConnectTimeoutSeconds);
         t.options = options.join(u';');
         return t;
     }

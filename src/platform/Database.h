@@ -31,6 +31,9 @@ class QSqlQuery;
 
 namespace lumora {
 
+// How long a PostgreSQL connection may take to be made, unless the URL says (connect_timeout=N).
+constexpr int kPostgresConnectTimeoutSeconds = 10;
+
 class EDatabaseError : public Exception { using Exception::Exception; };
 
 enum class TSqlServer { Unknown, SQLite, PostgreSQL, Oracle };

@@ -1,7 +1,9 @@
 // Connections, queries, transactions and the dialect chosen for the server behind a connection.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QSqlQuery>
+#include <QTcpServer>
 
 #include "DatabaseTestSupport.h"
 
@@ -61,6 +63,31 @@ TEST(Connection, ServerKnownFromConnectionString) {
     TDatabase unknown;
     unknown.SetConnectionString("odbc:DSN=plant");
     EXPECT_THROW(unknown.Server(), EDatabaseError);  // asked of the server once connected
+}
+
+// A server that takes the connection and never answers (a half-open peer, a firewall that lets
+// the handshake through): opening gives up after the connection's bound instead of holding the
+// caller for good. The listener never accepts: the system completes the handshake on its own.
+TEST(Connection, APostgresServerThatNeverAnswersIsGivenUpOn) {
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const struct {
+        const char* name;
+        std::string query;
+        int boundSeconds;
+    } cases[] = {{"the URL's bound", "?connect_timeout=2", 2},
+                 {"the default bound", "", kPostgresConnectTimeoutSeconds}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDatabase db;
+        db.SetConnectionString(("postgresql://nobody@127.0.0.1:" + std::to_string(silent.serverPort()) + "/x" + c.query).c_str());
+        QElapsedTimer t;
+        t.start();
+        EXPECT_THROW(db.Open(), EDatabaseError);
+        EXPECT_FALSE(db.Connected());
+        // Without a bound the attempt never ends; with one it ends after it, however busy the machine.
+        EXPECT_GE(t.elapsed(), c.boundSeconds * 1000 - 100);
+    }
 }
 
 class SqliteConnection : public ::testing::Test {
