@@ -24,6 +24,7 @@ TStationSettings StationSettings(const TStationOptions& o) {
     s.StationName = o.Station.value_or(text("StationName", DefaultStationName()));
     s.HardwareVersion = o.HardwareVersion.value_or(text("HardwareVersion", "")).trimmed();
     s.FullScreen = o.FullScreen || stored.ReadInteger("FullScreen", 0) != 0;
+    s.RegisterTemplate = stored.ReadInteger("RegisterTemplate", 0) != 0;
     return s;
 }
 

@@ -18,6 +18,8 @@ struct TStationSettings {
     QString StationName = DefaultStationName();  // on every record
     QString HardwareVersion = {};  // over the project's OracleWersja; empty: the project's
     bool FullScreen = false;
+    // A project whose OracleTemplateNr is 0 is registered in the database at its first scan.
+    bool RegisterTemplate = false;
 };
 
 // The settings of this run: each option over its setting (the station's name defaults to the

@@ -475,6 +475,18 @@ void TStationWindow::ShowSerialProblem(const QString& why) {
     serial_->style()->polish(serial_);
 }
 
+void TStationWindow::RegisterProject() {
+    TDatabase db;
+    db.SetConnectionString(A(settings_.Database));
+    try {
+        const int number = RegisterTemplate(box_, db);
+        statusBar()->showMessage(tr("The project is registered in the result database as template %1.").arg(number));
+    } catch (const TStoreError& e) {
+        statusBar()->showMessage(tr("The project could not be registered as a template (%1); its records carry template 0.")
+                                     .arg(EscapeControls(RedactedUrl(QString::fromUtf8(e.what())))));
+    }
+}
+
 void TStationWindow::StartRun() {
     const QString typed = serial_->text();
     if (busy_) {
@@ -522,6 +534,7 @@ void TStationWindow::StartRun() {
                                "--hardware-version or the HardwareVersion setting.").arg(EscapeControls(why))
                           : tr("Not accepted: %1 (--hardware-version or the HardwareVersion setting).")
                                 .arg(EscapeControls(why)));
+    if (settings_.RegisterTemplate && box_.OracleTemplateNr() == 0 && !settings_.Database.isEmpty()) RegisterProject();
     // The inspector is asked for before the tester hears anything (and kept for the next units).
     if (box_.PromptSPR() && box_.Sprawdzajacy().IsEmpty()) {
         AnsiString inspector;

@@ -77,6 +77,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // With the RegisterTemplate setting: a project without a template number gets one from the
+    // database (said in the status bar; when the database cannot, the run goes on, its record
+    // with template 0, and the next scan tries again).
+    void RegisterProject();
     void ShowProject();
     void ShowStep(int index, const QString& state);
     void ShowVerdict(const QString& text, const QString& colour, const QString& reason = QString(),

@@ -171,6 +171,43 @@ TEST_F(StationTest, AFailingUnitShowsFailAndIsRecordedAsFailed) {
     EXPECT_EQ(SqliteValue(Db(), "SELECT report_number || result FROM tests"), "SN-101F");
 }
 
+TEST_F(StationTest, WithTheSettingAProjectWithoutATemplateIsRegisteredAtItsFirstScanOnly) {
+    ASSERT_TRUE(StartTester("loopback,powered:0"));
+    const struct {
+        const char* name;
+        bool setting;
+        const char* templates;  // registered in the database after two scans
+        const char* records;    // the records' template numbers
+        const char* fileSays;   // the project file's key afterwards
+    } cases[] = {{"setting on", true, "1", "1|1", "OracleTemplateNr=1\r\n"},
+                 {"setting off", false, "0", "0|0", "OracleTemplateNr=0\r\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir here;
+        const QString db = here.filePath("results.db");
+        const QString project = ProjectVariant(here, kExamples, "base-steps.kvt",
+                                               {{"OracleWersja", "A"}, {"OracleNrDok", "DOC-1"}, {"OraclePCBName", "LB"},
+                                                {"OracleDeviceName", "Lamp"}});
+        TResultQueue own;
+        QString error;
+        ASSERT_TRUE(own.Open(here.filePath("queue.db"), error)) << error.toStdString();
+        TResultSender sender(own, "sqlite:" + db, 200);
+        TStationSettings settings{project, "COM5", "sqlite:" + db, 200};
+        settings.RegisterTemplate = c.setting;
+        TStationWindow window(settings, own, sender);
+        for (const char* serial : {"SN-R1", "SN-R2"}) {
+            Scan(window, serial);
+            EXPECT_EQ(window.Verdict()->text(), "PASS") << serial;
+        }
+        EXPECT_EQ(SqliteValue(db, "SELECT count(*) FROM test_templates"), c.templates);
+        EXPECT_EQ(SqliteValue(db, "SELECT group_concat(test_template_id, '|') FROM (SELECT test_template_id FROM tests ORDER BY test_id)"),
+                  c.records);
+        QFile file(project);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().contains(c.fileSays));
+    }
+}
+
 TEST_F(StationTest, TheOperatorsMessagesAndQuestionsComeAsDialogs) {
     ASSERT_TRUE(StartTester("loopback,powered:0"));
     // The inspector is asked for, and the third step shows a message first.
