@@ -50,7 +50,7 @@ int Fail(TAvrIsp& isp) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    station::PrepareQt();
+    station::PrepareProgram();
     // The windows need a display; a job, the help and the version do not.
     std::unique_ptr<QCoreApplication> app;
     if (DisplayAvailable())

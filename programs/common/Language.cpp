@@ -92,9 +92,9 @@ std::optional<TLanguage> ChooseLanguage(const QString& option, QString* error) {
         if (const auto language = LanguageByCode(option)) return language;
         return refuse("--language", option);
     }
+    // A blank setting chooses nothing.
     const lumora::TSettings settings("Programs");
-    if (settings.ValueExists("Language")) {
-        const QString stored = settings.ReadString("Language", "").ToQString();
+    if (const QString stored = settings.ReadString("Language", "").ToQString(); !stored.trimmed().isEmpty()) {
         if (const auto language = LanguageByCode(stored)) return language;
         return refuse(TLanguageTexts::tr("the Language setting in %1").arg(lumora::ConfigDir().ToQString() + "/settings.ini"),
                       stored);

@@ -1,6 +1,8 @@
 #include "QtNoise.h"
 
 #include <QDir>
+#include <lumora/database/Common.h>
+#include <lumora/platform/Settings.h>
 #include <QtGlobal>
 #include <cerrno>
 #include <cstdlib>
@@ -60,6 +62,11 @@ bool IsQtNoise(const char* category, const QString& message) {
 void PrepareQt() {
     RuntimeFolder();
     gPrevious = qInstallMessageHandler(Filter);
+}
+
+void PrepareProgram() {
+    PrepareQt();
+    lumora::SetTestsLogFolder(lumora::ConfigDir());
 }
 
 }  // namespace station

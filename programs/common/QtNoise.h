@@ -13,6 +13,11 @@ namespace station {
 //   platform cannot raise a window) are dropped; every other message goes where it went.
 void PrepareQt();
 
+// Everything a program of ours sets up first in main, before its application: PrepareQt(), and
+// the result database's trace "tests.log" written in the configuration folder (ConfigDir(), where
+// the result queues are) instead of wherever the program was started.
+void PrepareProgram();
+
 // Whether a message is one of the Qt notices PrepareQt drops.
 bool IsQtNoise(const char* category, const QString& message);
 

@@ -31,7 +31,7 @@ void Say(const QString& text) { std::fputs(("gps-monitor: " + text + "\n").toUtf
 }  // namespace
 
 int main(int argc, char** argv) {
-    station::PrepareQt();
+    station::PrepareProgram();
     // The window needs a display; the help and the option errors do not (a widget application
     // without one would abort).
     const bool display = lumora::DisplayAvailable();

@@ -343,7 +343,7 @@ int Import(const QString& file, const QString& url) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    PrepareQt();
+    PrepareProgram();
     // Projects are loaded without a window: their fonts need a platform, an off-screen one.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;

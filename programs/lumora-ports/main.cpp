@@ -195,7 +195,7 @@ void Print(const TSerialPortInfo& p, const TOptions& o, TComNumbers& free) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    station::PrepareQt();
+    station::PrepareProgram();
     QCoreApplication app(argc, argv);
     {
         QString error;
@@ -221,7 +221,7 @@ int main(int argc, char** argv) {
             }
             if (a == "--language") continue;  // chosen above
             if (a == "--port") {
-                if (ComPortPath(AnsiString::FromUtf8(value)).empty()) return BadOption(S(LumoraPorts::tr("--port: %1 is no port (COM1..COM256 or a device path)").arg(QString::fromStdString(value))));
+                if (ComPortPath(AnsiString::FromUtf8(value)).empty()) return BadOption(S(LumoraPorts::tr("--port: %1 is not a port (COM1..COM256 or a device path)").arg(QString::fromStdString(value))));
                 o.Port = value;
                 continue;
             }

@@ -485,7 +485,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    PrepareQt();
+    PrepareProgram();
     // The runner shows no window: the report is drawn off screen.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // Qt's own event dispatcher wakes for the line port's timer at a fifth less CPU than GLib's.

@@ -27,7 +27,7 @@ int Refuse(const QString& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    PrepareQt();
+    PrepareProgram();
     QStringList args;
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     QString error;

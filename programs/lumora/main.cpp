@@ -177,7 +177,7 @@ int Headless(const TArgs& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    station::PrepareQt();
+    station::PrepareProgram();
     {
         // The command line is read and answered, and a headless upload made, without a window;
         // the window's application comes after this one has ended.

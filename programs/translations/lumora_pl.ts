@@ -355,8 +355,8 @@ opcja
         <translation>%1 wymaga wartości</translation>
     </message>
     <message>
-        <source>--port: %1 is no port (COM1..COM256 or a device path)</source>
-        <translation>--port: %1 to nie port (COM1..COM256 lub ścieżka urządzenia)</translation>
+        <source>--port: %1 is not a port (COM1..COM256 or a device path)</source>
+        <translation>--port: %1 nie jest portem (COM1..COM256 lub ścieżka urządzenia)</translation>
     </message>
     <message>
         <source>--timeout: %1 is not 1..600000 ms</source>
@@ -526,7 +526,7 @@ które się krzyżują, brakujący plik potrzebny krokowi. Każde spostrzeżenie
   --inspector NAZWA sprawdzający                  } ich wymaga, a nie zostały podane;
   --acceptor NAZWA  akceptujący                   } bez terminala: odmowa
   --hardware-version W
-                    wersja sprzętu wyrobu do rekordu (domyślnie: z projektu)
+                    wersja elektroniki wyrobu do rekordu (domyślnie: z projektu)
                     Te cztery wartości, podane lub wpisane, muszą zmieścić się w polu rekordu:
                     jego długość, drukowalne znaki Windows-1250, nie same odstępy; o błędną
                     odpowiedź program pyta ponownie, błędna opcja jest odrzucana, zanim tester
@@ -656,7 +656,7 @@ kody wyjścia:
     </message>
     <message>
         <source>the project asks for the serial number: give --serial (no terminal to ask on)</source>
-        <translation>projekt wymaga numeru seryjnego: podaj --serial (brak terminala, w którym można zapytać)</translation>
+        <translation>projekt wymaga numeru seryjnego: podaj --serial (brak terminala, w którym można zadać pytanie)</translation>
     </message>
     <message>
         <source>the serial number was not given</source>
@@ -668,7 +668,7 @@ kody wyjścia:
     </message>
     <message>
         <source>the project asks for the inspector: give --inspector (no terminal to ask on)</source>
-        <translation>projekt wymaga sprawdzającego: podaj --inspector (brak terminala, w którym można zapytać)</translation>
+        <translation>projekt wymaga sprawdzającego: podaj --inspector (brak terminala, w którym można zadać pytanie)</translation>
     </message>
     <message>
         <source>the inspector was not given</source>
@@ -680,7 +680,7 @@ kody wyjścia:
     </message>
     <message>
         <source>the project asks for the acceptor: give --acceptor (no terminal to ask on)</source>
-        <translation>projekt wymaga akceptującego: podaj --acceptor (brak terminala, w którym można zapytać)</translation>
+        <translation>projekt wymaga akceptującego: podaj --acceptor (brak terminala, w którym można zadać pytanie)</translation>
     </message>
     <message>
         <source>the acceptor was not given</source>
@@ -688,15 +688,15 @@ kody wyjścia:
     </message>
     <message>
         <source>hardware version</source>
-        <translation>wersja sprzętu</translation>
+        <translation>wersja elektroniki</translation>
     </message>
     <message>
         <source>the project asks for the hardware version: give --hardware-version (no terminal to ask on)</source>
-        <translation>projekt wymaga wersji sprzętu: podaj --hardware-version (brak terminala, w którym można zapytać)</translation>
+        <translation>projekt wymaga wersji elektroniki: podaj --hardware-version (brak terminala, w którym można zadać pytanie)</translation>
     </message>
     <message>
         <source>the hardware version was not given</source>
-        <translation>nie podano wersji sprzętu</translation>
+        <translation>nie podano wersji elektroniki</translation>
     </message>
     <message>
         <source>clean</source>
@@ -744,7 +744,7 @@ kody wyjścia:
     </message>
     <message>
         <source>%1: the project names no hardware version, which the database record needs: give --hardware-version</source>
-        <translation>%1: projekt nie podaje wersji sprzętu, której wymaga rekord bazy danych: podaj --hardware-version</translation>
+        <translation>%1: projekt nie podaje wersji elektroniki, której wymaga rekord bazy danych: podaj --hardware-version</translation>
     </message>
     <message>
         <source>%1: the project does not ask for the serial number, which the database record needs: give --serial</source>
@@ -1210,7 +1210,9 @@ the verdict shows, the record goes to the result database. Records wait in a loc
 
 Settings come from the section [Station] of settings.ini in $LUMORA_CONFIG_DIR (else
 ~/.config/lumora): Project, Port (default COM1), Database, StationName (default: the host&apos;s
-name), HardwareVersion, FullScreen (0 or 1), RetrySeconds (default 10), DebugLog (a folder).
+name), HardwareVersion, FullScreen (0 or 1), RetrySeconds (default 10), DebugLog (a folder),
+RegisterTemplate (0 or 1: a project whose OracleTemplateNr is 0 is registered in the
+database at its first scan and the number written into the project file).
 The options override them for this run:
   PROJECT     the project (.kvt) or template (.tkvt) to open
   --port P    the tester&apos;s line: COM1..COM256 or a device path
@@ -1225,7 +1227,7 @@ The options override them for this run:
   --debug-log DIR  the steps write their debug entries into DIR/Debug.log
   -h, --help  this text
 </source>
-        <translation>użycie: lumora-station [PROJEKT] [--port P] [--db URL] [--station NAZWA] [--hardware-version V]
+        <translation type="unfinished">użycie: lumora-station [PROJEKT] [--port P] [--db URL] [--station NAZWA] [--hardware-version V]
                       [--fullscreen] [--language en|pl] [--debug-log FOLDER]
 
 Stanowisko testowe operatora: zeskanuj numer seryjny wyrobu, projekt wykona się na testerze,
@@ -1496,6 +1498,14 @@ Opcje zastępują je w tym uruchomieniu:
     <message>
         <source>The test result was not saved in the queue: %1</source>
         <translation>Wynik testu nie został zapisany w kolejce: %1</translation>
+    </message>
+    <message>
+        <source>The project is registered in the result database as template %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The project could not be registered as a template (%1); its records carry template 0.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 </TS>

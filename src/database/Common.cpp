@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QDateTime>
+#include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -91,7 +92,10 @@ namespace {
 // While a TTestsLogScope lives, the log stays open between lines (opened at its first line).
 int scopeDepth = 0;
 int scopeFd = -1;
+std::string logFolder;
 }  // namespace
+
+void SetTestsLogFolder(const AnsiString& folder) { logFolder = QFile::encodeName(folder.ToQString()).toStdString(); }
 
 TTestsLogScope::TTestsLogScope() { ++scopeDepth; }
 
@@ -106,7 +110,8 @@ int WriteTestsLog(const AnsiString& message, int level) {
     static const char* const levels[] = {"", "Error", "Warning", "Notice"};
     int fd = scopeFd;
     if (fd < 0) {
-        fd = ::open("tests.log", O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        const std::string path = logFolder.empty() ? std::string("tests.log") : logFolder + "/tests.log";
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
         if (fd < 0) return 0;
         if (scopeDepth > 0) scopeFd = fd;
     }

@@ -25,6 +25,8 @@ bool IsIntegerText(const AnsiString& text);
 // ("Error" 1, "Warning" 2, "Notice" 3), TAB, message, CR LF, bytes as they stand.
 // 1 when written, 0 when the file could not be opened.
 int WriteTestsLog(const AnsiString& message, int level);
+// The folder "tests.log" is written in from now on; empty (the default): the current directory.
+void SetTestsLogFolder(const AnsiString& folder);
 // Keeps "tests.log" open from its first line until the last scope ends (a save writes a line
 // per statement); each line is still one write of its own.
 class TTestsLogScope {

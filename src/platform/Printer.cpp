@@ -1,6 +1,7 @@
 #include "platform/Printer.h"
 
 #include <QGuiApplication>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPrinter>
 
@@ -60,6 +61,13 @@ int TPrinter::PageHeight() const { return device_ ? device_->height() : 0; }
 bool TPrinter::BeginDoc() {
     if (painter_ || !device_) return false;
     if (printer_) {
+        // A machine without a printer gives a PDF printer with no file: there is nowhere to
+        // print, and Qt's painter would only say "Returned false" on stderr. (A print preview's
+        // printer has no file either, but paints into the preview's own engine.)
+        const QPaintEngine* engine = printer_->paintEngine();
+        if (printer_->outputFormat() == QPrinter::PdfFormat && printer_->outputFileName().isEmpty() && engine &&
+            engine->type() == QPaintEngine::Pdf)
+            return false;
         // The print dialog may have changed the output: a PDF still gets no margins of Qt's.
         printer_->setResolution(Resolution);
         if (printer_->outputFormat() == QPrinter::PdfFormat) printer_->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);

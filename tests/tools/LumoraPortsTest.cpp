@@ -252,7 +252,7 @@ TEST_F(LumoraPorts, OptionsAndExitCodes) {
         {{"--baud"}, {}, 2, "--baud needs a value"},
         {{"--timeout", "0"}, {}, 2, "--timeout: 0 is not 1..600000 ms"},
         {{"--timeout=5s"}, {}, 2, "--timeout: 5s is not"},
-        {{"--port", "COM0"}, {}, 2, "--port: COM0 is no port"},
+        {{"--port", "COM0"}, {}, 2, "--port: COM0 is not a port"},
         {{"--all=yes"}, {}, 2, "--all takes no value"},
         {{}, {{"LUMORA_SYSFS_ROOT", "/nonexistent"}}, 1, "nothing to list from"},
         {{"--port=COM9"}, {{"LUMORA_COM9", "/nonexistent/tty"}}, 1, "COM9: nothing at /nonexistent/tty"},
