@@ -34,6 +34,9 @@ int main(int argc, char** argv) {
     QTemporaryDir config;
     setenv("LUMORA_CONFIG_DIR", config.path().toLocal8Bit().constData(), 1);
     if (!std::getenv("XDG_RUNTIME_DIR")) setenv("XDG_RUNTIME_DIR", config.path().toLocal8Bit().constData(), 1);
+    // Our programs speak the locale's language: the tests, and the programs they run, read
+    // English whatever the developer's locale (a test of the language sets its own).
+    setenv("LC_ALL", "C.UTF-8", 1);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new lumora::test::PromptReset);
