@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "StationName.h"
+
 namespace lumora {
 class TDatabase;
 class TTestBox;
@@ -38,10 +40,7 @@ struct TRecordData {
     bool operator==(const TRecordData&) const = default;
 };
 
-// The station's name when none is set: the host's name.
-QString DefaultStationName();
-// Nothing, or why the name cannot go into a record (empty, too long, or with control characters).
-QString StationNameProblem(const QString& name);
+
 
 // A failure to store a record: what went wrong, in words (the database's message or the field
 // the record refused). Permanent when the record itself can never go in (a field too long, a

@@ -1,7 +1,7 @@
 #include "RunOptions.h"
 
 #include "DbUrl.h"
-#include "ResultRecord.h"
+#include "StationName.h"
 
 #include <QCoreApplication>
 #include <utility>
