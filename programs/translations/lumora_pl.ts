@@ -508,14 +508,15 @@ exit codes:
 Uruchamia projekt testu (.kvt) lub szablon (.tkvt) na testerze i wypisuje jeden wiersz na krok
 (numer, werdykt, typ, tytuł, wartość i zakres, jeśli krok je ma, identyfikator przyrządu
 i przyczynę błędu kroku) oraz wiersz podsumowania. Przed każdym przebiegiem linia testera jest
-otwierana ponownie, jeśli zniknęła, a tester musi odpowiedzieć; przebieg, którego stanowisko nie
-mogło ocenić (zawiódł tester, przyrząd lub potrzebny plik), kończy się werdyktem ERROR i nie jest
-zapisywany.
+otwierana ponownie, jeśli zniknęła, a tester musi odpowiedzieć; przebieg, którego stanowisko
+nie mogło ocenić (zawiódł tester, przyrząd lub potrzebny plik), kończy się werdyktem ERROR
+i nie jest zapisywany.
 
 Zanim cokolwiek zostanie wysłane, projekt jest sprawdzany: krok, który by się nie wykonał albo
-wykonałby się jako inny typ, wartość, która nie jest liczbą albo którą krok by zmienił, granice,
-które się krzyżują, brakujący plik potrzebny krokowi. Każde spostrzeżenie jest wypisywane
-(PLIK: [SEKCJA] KLUCZ: error|warning: TEKST (REGUŁA)); projekt z błędem nie jest uruchamiany.
+wykonałby się jako inny typ, wartość, która nie jest liczbą albo którą krok by zmienił,
+granice, które się krzyżują, brakujący plik potrzebny krokowi. Każde spostrzeżenie jest
+wypisywane (PLIK: [SEKCJA] KLUCZ: error|warning: TEKST (REGUŁA)); projekt z błędem nie jest
+uruchamiany.
 
   --check           tylko sprawdź projekt i wypisz spostrzeżenia, bez testera
                     (wyjście 0: brak błędów, 6: błędy; ostrzeżenia są wypisywane zawsze)
@@ -558,8 +559,8 @@ które się krzyżują, brakujący plik potrzebny krokowi. Każde spostrzeżenie
                     wypisywane, a z --db zapisywany jest jego rekord
   --debug-log FOLDER
                     kroki zapisują swoje wpisy debugowania do FOLDER/Debug.log
-  --trace PLIK      zapisuj linię testera do PLIKU: każdy bajt w obie strony z jego
-                    czasem, prędkością i trybem linii oraz znaczniki przebiegów i kroków;
+  --trace PLIK      nagraj linię testera do PLIKU: każdy bajt w obie strony z jego
+                    czasem, prędkość i tryb linii oraz znaczniki przebiegów i kroków;
                     lumora-sim replay PLIK odpowiada tak, jak nagrany tester
   --language J      język tekstów programu: en lub pl (domyślnie: ustawienie Language
                     w [Programs], inaczej ustawienia regionalne systemu)
@@ -768,11 +769,11 @@ kody wyjścia:
     </message>
     <message>
         <source>the trace: %1</source>
-        <translation>zapis linii: %1</translation>
+        <translation>nagranie linii: %1</translation>
     </message>
     <message>
         <source>the trace could not be written: %1</source>
-        <translation>nie udało się zapisać zapisu linii: %1</translation>
+        <translation>nie udało się zapisać nagrania linii: %1</translation>
     </message>
     <message>
         <source>%1: registered as template %2 (OracleTemplateNr written into the project)</source>
