@@ -91,6 +91,22 @@ TEST(EveryProgram, HelpsInTheChosenLanguage) {
     }
 }
 
+// The catalogues are inside the program: a copy of it elsewhere, with no translations folder
+// beside it, speaks Polish as well.
+TEST(EveryProgram, FindsItsCatalogueWhereverItRuns) {
+    QTemporaryDir config, elsewhere;
+    const QString copy = elsewhere.filePath("lumora-run");
+    ASSERT_TRUE(QFile::copy(LUMORA_RUN_PROGRAM, copy));
+    ASSERT_TRUE(QFile::setPermissions(copy, QFile::permissions(LUMORA_RUN_PROGRAM)));
+    QProcess p;
+    p.setProcessEnvironment(Environment(config));
+    p.setWorkingDirectory(elsewhere.path());
+    p.start(copy, {"--language", "pl", "--help"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).startsWith(QString::fromUtf8("użycie: lumora-run PROJEKT")));
+}
+
 TEST(RunnerLanguage, MessagesFollowTheOptionTheSettingAndTheLocale) {
     const struct {
         const char* name;
