@@ -312,7 +312,7 @@ opcja
     </message>
     <message>
         <source>the kernel writes its console here</source>
-        <translation>jądro wypisuje tu swoją konsolę</translation>
+        <translation>tu pisze konsola jądra</translation>
     </message>
     <message>
         <source>latency timer</source>
