@@ -22,6 +22,7 @@
 #include <map>
 #include <set>
 
+#include "DbCommand.h"
 #include "DbUrl.h"
 #include "Language.h"
 #include "QtNoise.h"
@@ -260,32 +261,16 @@ int QueueResend(TResultQueue& queue, const QString& url, bool refusedToo) {
     return after.empty() && queue.RefusedCount() == 0 ? kDone : kFailed;
 }
 
-int Queue(const QStringList& args) {
-    if (args.isEmpty()) return Usage(Tr("queue needs the queue's file"));
-    const QString file = args[0];
-    if (!QFileInfo(file).isFile()) return Fail(Tr("%1: no such queue file").arg(file));
-    const QString action = args.size() > 1 ? args[1] : QStringLiteral("list");
-    QString url, target;
-    bool refused = false;
-    for (int i = 2; i < args.size(); ++i) {
-        if (action == "resend" && args[i] == "--db" && i + 1 < args.size())
-            url = args[++i];
-        else if (action == "resend" && args[i] == "--refused")
-            refused = true;
-        else if (action == "export" && target.isEmpty())
-            target = args[i];
-        else
-            return Usage(Tr("unexpected argument %1").arg(args[i]));
-    }
-    if (action == "export" && target.isEmpty()) return Usage(Tr("export needs a file (or - for standard output)"));
-    if (action != "list" && action != "resend" && action != "export") return Usage(Tr("unknown queue action %1").arg(action));
+int Queue(const TDbCommand& c) {
+    if (!QFileInfo(c.Queue).isFile()) return Fail(Tr("%1: no such queue file").arg(c.Queue));
     TResultQueue queue;
     QString error;
     // Reading leaves the queue to the program that sends from it; sending takes it over.
-    if (!queue.Open(file, error, action == "resend")) return Fail(error);
-    if (action == "list") return QueueList(queue);
-    if (action == "export") return QueueExport(queue, target);
-    return QueueResend(queue, url, refused);
+    const bool resend = c.Kind == TDbCommand::TKind::QueueResend;
+    if (!queue.Open(c.Queue, error, resend)) return Fail(error);
+    if (c.Kind == TDbCommand::TKind::QueueList) return QueueList(queue);
+    if (c.Kind == TDbCommand::TKind::QueueExport) return QueueExport(queue, c.File);
+    return QueueResend(queue, c.Url, c.Refused);
 }
 
 int Import(const QString& file, const QString& url) {
@@ -352,48 +337,29 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
     QString error;
     if (!InstallLanguage(app, LanguageOption(args), &error)) return Fail(error, kBadUse);
-    // --language is every program's option: taken here, wherever it stands.
-    for (int i = 0; i < args.size();) {
-        if (args[i] == "--language" && i + 1 < args.size())
-            args.remove(i, 2);
-        else if (args[i].startsWith("--language="))
-            args.remove(i);
-        else
-            ++i;
-    }
-    if (args.isEmpty() || args[0] == "-h" || args[0] == "--help") {
-        if (args.isEmpty()) return Usage();
-        std::fputs(Tr(kUsageText).toUtf8().constData(), stdout);
-        return kDone;
-    }
-    const QString command = args.takeFirst();
-    if (command == "schema") {
-        if (args.size() != 1) return Usage();
-        const auto server = TSqlDialect::FromName(args[0].toUtf8().constData());
-        if (!server) return Usage(Tr("unknown server %1").arg(args[0]));
-        std::fputs(SchemaScript(*server).ToUtf8().c_str(), stdout);
-        return kDone;
-    }
-    if ((command == "init" || command == "upgrade") && args.size() == 1)
-        return command == "init" ? Init(args[0]) : Upgrade(args[0]);
-    if (command == "template" && (args.size() == 2 || (args.size() == 3 && args[2] == "--again"))) {
-        RegisterAll();
-        // Nothing may wait for an answer: a project's question is refused.
-        return Template(args[0], args[1], args.size() == 3);
-    }
-    if (command == "queue") return Queue(args);
-    if (command == "import") {
-        QString file, url;
-        for (int i = 0; i < args.size(); ++i) {
-            if (args[i] == "--db" && i + 1 < args.size())
-                url = args[++i];
-            else if (file.isEmpty() && !args[i].startsWith("--"))
-                file = args[i];
-            else
-                return Usage(Tr("unexpected argument %1").arg(args[i]));
+    const auto command = ReadDbCommand(args, error);
+    if (!command) return Usage(error);
+    using K = TDbCommand::TKind;
+    switch (command->Kind) {
+        case K::Help:
+            std::fputs(Tr(kUsageText).toUtf8().constData(), stdout);
+            return kDone;
+        case K::Schema: {
+            const auto server = TSqlDialect::FromName(command->Server.toUtf8().constData());
+            if (!server) return Usage(Tr("unknown server %1").arg(command->Server));
+            std::fputs(SchemaScript(*server).ToUtf8().c_str(), stdout);
+            return kDone;
         }
-        if (file.isEmpty() || url.isEmpty()) return Usage(Tr("import needs the JSON file and --db URL"));
-        return Import(file, url);
+        case K::Init: return Init(command->Url);
+        case K::Upgrade: return Upgrade(command->Url);
+        case K::Template:
+            RegisterAll();
+            // Nothing may wait for an answer: a project's question is refused.
+            return Template(command->Url, command->Project, command->Again);
+        case K::QueueList:
+        case K::QueueResend:
+        case K::QueueExport: return Queue(*command);
+        case K::Import: return Import(command->File, command->Url);
     }
-    return Usage(Tr("unknown command or wrong arguments: %1").arg(command));
+    return kBadUse;
 }

@@ -15,6 +15,7 @@
 #include <lumora/platform/Settings.h>
 #include <unistd.h>
 
+#include "DbCommand.h"
 #include "ResultQueue.h"
 #include "ResultRecord.h"
 #include "StationTestSupport.h"
@@ -65,6 +66,51 @@ std::string Sha256(const QString& path) {
 }
 
 QString QueueFile() { return station::TResultQueue::FileFor(ConfigDir().ToQString(), "COM5"); }
+
+TEST(DbCommand, EachCommandIsReadWithItsArgumentsAndAWrongLineIsRefused) {
+    using K = station::TDbCommand::TKind;
+    const struct {
+        QStringList args;
+        std::optional<K> kind;  // nothing: refused
+        const char* says;       // a field that must hold it, or the refusal's words
+    } cases[] = {
+        {{"init", "sqlite:a.db"}, K::Init, "sqlite:a.db"},
+        {{"--language", "pl", "upgrade", "postgresql://u@h/db"}, K::Upgrade, "postgresql://u@h/db"},
+        {{"schema", "oracle", "--language=en"}, K::Schema, "oracle"},
+        {{"template", "sqlite:a.db", "p.kvt", "--again"}, K::Template, "p.kvt"},
+        {{"queue", "q.db"}, K::QueueList, "q.db"},
+        {{"queue", "q.db", "resend", "--refused", "--db", "sqlite:b.db"}, K::QueueResend, "sqlite:b.db"},
+        {{"queue", "q.db", "export", "-"}, K::QueueExport, "-"},
+        {{"import", "--db", "sqlite:a.db", "runs.json"}, K::Import, "runs.json"},
+        {{"--help"}, K::Help, ""},
+        {{}, std::nullopt, "no command"},
+        {{"drop", "x"}, std::nullopt, "unknown command drop"},
+        {{"init"}, std::nullopt, "needs the database's URL"},
+        {{"init", "a", "b"}, std::nullopt, "needs the database's URL"},
+        {{"template", "sqlite:a.db"}, std::nullopt, "the database's URL and the project"},
+        {{"queue", "q.db", "export"}, std::nullopt, "export needs one file"},
+        {{"queue", "q.db", "list", "--refused"}, std::nullopt, "with resend only"},
+        {{"queue", "q.db", "purge"}, std::nullopt, "unknown queue action purge"},
+        {{"import", "runs.json"}, std::nullopt, "--db URL"},
+        {{"import", "runs.json", "--db"}, std::nullopt, "--db needs a URL"},
+        {{"init", "--again", "sqlite:a.db"}, std::nullopt, "unknown option --again"},
+        {{"upgrade", "postgresql://u:secret@h/db"}, std::nullopt, "password"},
+        {{"import", "r.json", "--db", "postgresql://u:secret@h/db"}, std::nullopt, "password"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QString error;
+        const auto command = station::ReadDbCommand(c.args, error);
+        ASSERT_EQ(command.has_value(), c.kind.has_value()) << error.toStdString();
+        if (!command) {
+            EXPECT_TRUE(error.contains(c.says)) << error.toStdString();
+            continue;
+        }
+        EXPECT_EQ(command->Kind, *c.kind);
+        const QString fields = QStringList{command->Url, command->Server, command->Project, command->Queue, command->File}.join(' ');
+        EXPECT_TRUE(fields.contains(c.says)) << fields.toStdString();
+    }
+}
 
 // A series of runs on PostgreSQL while the database goes away after the first.
 TEST(FleetRecords, AServerGoneMidSeriesLosesNoRunAndTheQueueSendsEachOnce) {
