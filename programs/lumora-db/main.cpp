@@ -37,10 +37,12 @@ namespace {
 
 enum TExit { kDone = 0, kFailed = 1, kBadUse = 2 };
 
-QString Tr(const char* text) { return QCoreApplication::translate("lumora-db", text); }
+struct LumoraDb {
+    Q_DECLARE_TR_FUNCTIONS(LumoraDb)
+};
 
 const char* const kUsageText = QT_TRANSLATE_NOOP(
-    "lumora-db",
+    "LumoraDb",
     "usage: lumora-db init URL\n"
     "       lumora-db upgrade URL\n"
     "       lumora-db schema sqlite|postgresql|oracle\n"
@@ -86,7 +88,7 @@ int Fail(const QString& why, int rc = kFailed) {
 
 int Usage(const QString& why = QString()) {
     if (!why.isEmpty()) Fail(why);
-    std::fputs(Tr(kUsageText).toUtf8().constData(), stderr);
+    std::fputs(LumoraDb::tr(kUsageText).toUtf8().constData(), stderr);
     return kBadUse;
 }
 
@@ -95,7 +97,7 @@ AnsiString A(const QString& s) { return AnsiString::FromQString(s); }
 // The database named by the URL, opened; nothing (the reason said) when it cannot be.
 bool OpenDatabase(TDatabase& db, const QString& url) {
     if (UrlHasPassword(url))
-        return Fail(Tr("the URL holds a password, which the process list would show: give it through "
+        return Fail(LumoraDb::tr("the URL holds a password, which the process list would show: give it through "
                        "PGPASSWORD or ~/.pgpass (PostgreSQL) or the ODBC data source instead")),
                false;
     db.SetConnectionString(A(url));
@@ -116,7 +118,7 @@ int Init(const QString& url) {
     } catch (const Exception& e) {
         return Fail(e.Message().ToQString());
     }
-    Out(Tr("lumora-db: schema ready (%1)").arg(db.Dialect().Name()));
+    Out(LumoraDb::tr("lumora-db: schema ready (%1)").arg(db.Dialect().Name()));
     return kDone;
 }
 
@@ -127,37 +129,37 @@ int Upgrade(const QString& url) {
     try {
         added = UpgradeSchema(db);
     } catch (const Exception& e) {
-        return Fail(RedactedUrl(url) + ": " + e.Message().ToQString() + " " + Tr("(nothing was changed)"));
+        return Fail(RedactedUrl(url) + ": " + e.Message().ToQString() + " " + LumoraDb::tr("(nothing was changed)"));
     }
     if (added.empty()) {
-        Out(Tr("lumora-db: %1 has this version's schema already; nothing to add").arg(RedactedUrl(url)));
+        Out(LumoraDb::tr("lumora-db: %1 has this version's schema already; nothing to add").arg(RedactedUrl(url)));
         return kDone;
     }
-    for (const AnsiString& a : added) Out(Tr("added %1").arg(a.ToQString()));
-    Out(Tr("lumora-db: %1 upgraded (%2 additions)").arg(RedactedUrl(url)).arg(added.size()));
+    for (const AnsiString& a : added) Out(LumoraDb::tr("added %1").arg(a.ToQString()));
+    Out(LumoraDb::tr("lumora-db: %1 upgraded (%2 additions)").arg(RedactedUrl(url)).arg(added.size()));
     return kDone;
 }
 
 int Template(const QString& url, const QString& project, bool again) {
     const QFileInfo file(project);
-    if (!file.isFile()) return Fail(Tr("%1: no such project file").arg(project));
+    if (!file.isFile()) return Fail(LumoraDb::tr("%1: no such project file").arg(project));
     TTestBox box;
     const AnsiString name = A(file.absoluteFilePath());
     if (!box.LoadStrict(name)) {
         for (const TProjectFinding& f : box.Findings())
             if (f.IsError()) std::fputs((FindingLine(f) + "\n").toUtf8().constData(), stderr);
         const QString why = box.LastFileError().ToQString();
-        return Fail(Tr("%1: the project cannot be registered: %2").arg(project, why.isEmpty() ? Tr("it has no steps") : why));
+        return Fail(LumoraDb::tr("%1: the project cannot be registered: %2").arg(project, why.isEmpty() ? LumoraDb::tr("it has no steps") : why));
     }
     if (box.OracleTemplateNr() != 0 && !again)
-        return Fail(Tr("%1 is registered already as template %2 (OracleTemplateNr); --again registers it anew")
+        return Fail(LumoraDb::tr("%1 is registered already as template %2 (OracleTemplateNr); --again registers it anew")
                         .arg(project)
                         .arg(box.OracleTemplateNr()));
     TDatabase db;
     if (!OpenDatabase(db, url)) return kFailed;
     try {
         const int number = RegisterTemplate(box, db);
-        Out(Tr("%1: registered as template %2 with %3 measurement definitions; OracleTemplateNr=%2 written into the project")
+        Out(LumoraDb::tr("%1: registered as template %2 with %3 measurement definitions; OracleTemplateNr=%2 written into the project")
                 .arg(project)
                 .arg(number)
                 .arg(box.Count()));
@@ -169,7 +171,7 @@ int Template(const QString& url, const QString& project, bool again) {
 
 QString SerialOf(const QByteArray& json) {
     const auto record = RecordFromJson(json);
-    return record ? record->ReportNumber : Tr("(unreadable record)");
+    return record ? record->ReportNumber : LumoraDb::tr("(unreadable record)");
 }
 
 QJsonObject RecordObject(const QByteArray& json) { return QJsonDocument::fromJson(json).object(); }
@@ -179,15 +181,15 @@ int QueueList(TResultQueue& queue) {
     const auto waiting = queue.Entries(error);
     const auto refused = queue.RefusedEntries(error);
     if (!error.isEmpty()) return Fail(error);
-    Out(Tr("%1: %2 waiting, %3 refused").arg(queue.File()).arg(waiting.size()).arg(refused.size()));
+    Out(LumoraDb::tr("%1: %2 waiting, %3 refused").arg(queue.File()).arg(waiting.size()).arg(refused.size()));
     for (const auto& e : waiting)
-        Out(Tr("waiting  %1  serial %2  queued %3  for %4  failed sends %5%6")
+        Out(LumoraDb::tr("waiting  %1  serial %2  queued %3  for %4  failed sends %5%6")
                 .arg(e.RunId, SerialOf(e.Record), e.QueuedAt,
-                     e.Destination.isEmpty() ? Tr("the sender's database") : RedactedUrl(e.Destination))
+                     e.Destination.isEmpty() ? LumoraDb::tr("the sender's database") : RedactedUrl(e.Destination))
                 .arg(e.Attempts)
-                .arg(e.LastError.isEmpty() ? QString() : "  " + Tr("last error: %1").arg(RedactedUrl(e.LastError))));
+                .arg(e.LastError.isEmpty() ? QString() : "  " + LumoraDb::tr("last error: %1").arg(RedactedUrl(e.LastError))));
     for (const auto& r : refused)
-        Out(Tr("refused  %1  serial %2  refused %3  reason: %4")
+        Out(LumoraDb::tr("refused  %1  serial %2  refused %3  reason: %4")
                 .arg(r.RunId, SerialOf(r.Record), r.RefusedAt, RedactedUrl(r.Reason)));
     return kDone;
 }
@@ -219,8 +221,8 @@ int QueueExport(TResultQueue& queue, const QString& target) {
     }
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly) || out.write(json) != json.size() || !out.commit())
-        return Fail(Tr("%1: cannot be written: %2").arg(target, out.errorString()));
-    Out(Tr("%1: %2 waiting and %3 refused records written").arg(target).arg(waiting.size()).arg(refused.size()));
+        return Fail(LumoraDb::tr("%1: cannot be written: %2").arg(target, out.errorString()));
+    Out(LumoraDb::tr("%1: %2 waiting and %3 refused records written").arg(target).arg(waiting.size()).arg(refused.size()));
     return kDone;
 }
 
@@ -242,7 +244,7 @@ int QueueResend(TResultQueue& queue, const QString& url, bool refusedToo) {
     }
     int refusedBefore = queue.RefusedCount();
     for (const QString& destination : destinations) {
-        if (UrlHasPassword(destination)) return Fail(Tr("a database URL with a password is not used: %1").arg(RedactedUrl(destination)));
+        if (UrlHasPassword(destination)) return Fail(LumoraDb::tr("a database URL with a password is not used: %1").arg(RedactedUrl(destination)));
         TResultSender sender(queue, destination, std::numeric_limits<int>::max());
         sender.SendPending();
         if (sender.State() != TDatabaseState::Ready) Fail(sender.LastError(), kFailed);
@@ -250,19 +252,19 @@ int QueueResend(TResultQueue& queue, const QString& url, bool refusedToo) {
     const auto after = queue.Entries(error);
     const int sent = static_cast<int>(before.size() - after.size()) - (queue.RefusedCount() - refusedBefore);
     for (const auto& e : after)
-        Fail(Tr("record %1 (serial %2) still waits: %3")
+        Fail(LumoraDb::tr("record %1 (serial %2) still waits: %3")
                  .arg(e.RunId, SerialOf(e.Record),
-                      e.Destination.isEmpty() && url.isEmpty() ? Tr("it names no database: give --db URL")
+                      e.Destination.isEmpty() && url.isEmpty() ? LumoraDb::tr("it names no database: give --db URL")
                                                                : RedactedUrl(e.LastError)),
              kFailed);
     for (const auto& r : queue.RefusedEntries(error))
-        Fail(Tr("record %1 (serial %2) refused: %3").arg(r.RunId, SerialOf(r.Record), RedactedUrl(r.Reason)), kFailed);
-    Out(Tr("%1: %2 sent, %3 waiting, %4 refused").arg(queue.File()).arg(sent).arg(after.size()).arg(queue.RefusedCount()));
+        Fail(LumoraDb::tr("record %1 (serial %2) refused: %3").arg(r.RunId, SerialOf(r.Record), RedactedUrl(r.Reason)), kFailed);
+    Out(LumoraDb::tr("%1: %2 sent, %3 waiting, %4 refused").arg(queue.File()).arg(sent).arg(after.size()).arg(queue.RefusedCount()));
     return after.empty() && queue.RefusedCount() == 0 ? kDone : kFailed;
 }
 
 int Queue(const TDbCommand& c) {
-    if (!QFileInfo(c.Queue).isFile()) return Fail(Tr("%1: no such queue file").arg(c.Queue));
+    if (!QFileInfo(c.Queue).isFile()) return Fail(LumoraDb::tr("%1: no such queue file").arg(c.Queue));
     TResultQueue queue;
     QString error;
     // Reading leaves the queue to the program that sends from it; sending takes it over.
@@ -275,13 +277,13 @@ int Queue(const TDbCommand& c) {
 
 int Import(const QString& file, const QString& url) {
     QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) return Fail(Tr("%1: cannot be read: %2").arg(file, in.errorString()));
+    if (!in.open(QIODevice::ReadOnly)) return Fail(LumoraDb::tr("%1: cannot be read: %2").arg(file, in.errorString()));
     QJsonParseError pe;
     const QJsonDocument doc = QJsonDocument::fromJson(in.readAll(), &pe);
     if (pe.error != QJsonParseError::NoError || !doc.isObject() || doc.object().value("program").toString() != "lumora-run" ||
         !doc.object().value("runs").isArray())
-        return Fail(Tr("%1: not the JSON results of lumora-run (%2)")
-                        .arg(file, pe.error != QJsonParseError::NoError ? pe.errorString() : Tr("no \"runs\" of lumora-run")));
+        return Fail(LumoraDb::tr("%1: not the JSON results of lumora-run (%2)")
+                        .arg(file, pe.error != QJsonParseError::NoError ? pe.errorString() : LumoraDb::tr("no \"runs\" of lumora-run")));
     TDatabase db;
     if (!OpenDatabase(db, url)) return kFailed;
     if (const TDatabaseCheck check = CheckRecordDatabase(db, url); check.State != TDatabaseState::Ready)
@@ -289,35 +291,35 @@ int Import(const QString& file, const QString& url) {
     int stored = 0, present = 0, skipped = 0, failed = 0;
     for (const QJsonValue& v : doc.object().value("runs").toArray()) {
         const QJsonObject run = v.toObject();
-        const QString which = Tr("run %1 (serial %2)").arg(run.value("run").toInt()).arg(run.value("serial").toString());
+        const QString which = LumoraDb::tr("run %1 (serial %2)").arg(run.value("run").toInt()).arg(run.value("serial").toString());
         if (!run.contains("record")) {
             // A run that did not judge the unit (a station error, a cancel) has no record.
-            Out(Tr("%1: %2, no record").arg(which, run.value("verdict").toString()));
+            Out(LumoraDb::tr("%1: %2, no record").arg(which, run.value("verdict").toString()));
             ++skipped;
             continue;
         }
         QString why;
         const auto record = RecordFromJson(QJsonDocument(run.value("record").toObject()).toJson(QJsonDocument::Compact), &why);
         if (!record) {
-            Fail(Tr("%1: the record cannot be read: %2").arg(which, why), kFailed);
+            Fail(LumoraDb::tr("%1: the record cannot be read: %2").arg(which, why), kFailed);
             ++failed;
             continue;
         }
         try {
             if (RecordStored(*record, db)) {
-                Out(Tr("%1: in the database already").arg(which));
+                Out(LumoraDb::tr("%1: in the database already").arg(which));
                 ++present;
                 continue;
             }
             SaveRecord(*record, db);
-            Out(Tr("%1: stored").arg(which));
+            Out(LumoraDb::tr("%1: stored").arg(which));
             ++stored;
         } catch (const TStoreError& e) {
             Fail(which + ": " + RedactedUrl(QString::fromUtf8(e.what())), kFailed);
             ++failed;
         }
     }
-    Out(Tr("lumora-db: %1 stored, %2 in the database already, %3 without a record, %4 not stored")
+    Out(LumoraDb::tr("lumora-db: %1 stored, %2 in the database already, %3 without a record, %4 not stored")
             .arg(stored)
             .arg(present)
             .arg(skipped)
@@ -342,11 +344,11 @@ int main(int argc, char** argv) {
     using K = TDbCommand::TKind;
     switch (command->Kind) {
         case K::Help:
-            std::fputs(Tr(kUsageText).toUtf8().constData(), stdout);
+            std::fputs(LumoraDb::tr(kUsageText).toUtf8().constData(), stdout);
             return kDone;
         case K::Schema: {
             const auto server = TSqlDialect::FromName(command->Server.toUtf8().constData());
-            if (!server) return Usage(Tr("unknown server %1").arg(command->Server));
+            if (!server) return Usage(LumoraDb::tr("unknown server %1").arg(command->Server));
             std::fputs(SchemaScript(*server).ToUtf8().c_str(), stdout);
             return kDone;
         }

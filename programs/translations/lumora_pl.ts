@@ -174,6 +174,276 @@ dla okna.
     </message>
 </context>
 <context>
+    <name>LumoraDb</name>
+    <message>
+        <source>no command given</source>
+        <translation>nie podano polecenia</translation>
+    </message>
+    <message>
+        <source>--help takes no arguments</source>
+        <translation>--help nie przyjmuje argumentów</translation>
+    </message>
+    <message>
+        <source>--db needs a URL</source>
+        <translation>--db wymaga adresu URL</translation>
+    </message>
+    <message>
+        <source>unknown option %1</source>
+        <translation>nieznana opcja %1</translation>
+    </message>
+    <message>
+        <source>an empty argument</source>
+        <translation>pusty argument</translation>
+    </message>
+    <message>
+        <source>%1 needs the database&apos;s URL</source>
+        <translation>%1 wymaga adresu URL bazy danych</translation>
+    </message>
+    <message>
+        <source>schema needs the server: sqlite, postgresql or oracle</source>
+        <translation>schema wymaga rodzaju serwera: sqlite, postgresql albo oracle</translation>
+    </message>
+    <message>
+        <source>template needs the database&apos;s URL and the project</source>
+        <translation>template wymaga adresu URL bazy danych i projektu</translation>
+    </message>
+    <message>
+        <source>queue needs the queue&apos;s file</source>
+        <translation>queue wymaga pliku kolejki</translation>
+    </message>
+    <message>
+        <source>export needs one file (or - for standard output)</source>
+        <translation>export wymaga jednego pliku (albo - dla standardowego wyjścia)</translation>
+    </message>
+    <message>
+        <source>unknown queue action %1: list, resend or export</source>
+        <translation>nieznana czynność kolejki %1: list, resend albo export</translation>
+    </message>
+    <message>
+        <source>unexpected argument %1</source>
+        <translation>nieoczekiwany argument %1</translation>
+    </message>
+    <message>
+        <source>--db and --refused go with resend only</source>
+        <translation>--db i --refused działają tylko z resend</translation>
+    </message>
+    <message>
+        <source>import needs the JSON file and --db URL</source>
+        <translation>import wymaga pliku JSON i --db URL</translation>
+    </message>
+    <message>
+        <source>unknown command %1</source>
+        <translation>nieznane polecenie %1</translation>
+    </message>
+    <message>
+        <source>the URL holds a password, which the process list would show: give it through PGPASSWORD or ~/.pgpass (PostgreSQL) or the ODBC data source instead</source>
+        <translation>adres URL zawiera hasło, które byłoby widoczne na liście procesów: podaj je przez PGPASSWORD albo ~/.pgpass (PostgreSQL) albo w źródle danych ODBC</translation>
+    </message>
+    <message>
+        <source>usage: lumora-db init URL
+       lumora-db upgrade URL
+       lumora-db schema sqlite|postgresql|oracle
+       lumora-db template URL PROJECT [--again]
+       lumora-db queue QUEUE [list]
+       lumora-db queue QUEUE resend [--db URL] [--refused]
+       lumora-db queue QUEUE export FILE.json|-
+       lumora-db import FILE.json --db URL
+every command also takes --language en|pl
+
+  init      creates the result tables and sequences and adds what an older version&apos;s
+            database lacks (on SQLite and PostgreSQL existing objects are kept)
+  upgrade   adds to a database made by an earlier version what this version&apos;s records
+            store (run id, station, project, measurement verdicts and limits, indexes),
+            in one transaction; running it again changes nothing; says what it added
+  schema    prints the script for sqlite, postgresql or oracle
+  template  registers the project&apos;s template and its measurement definitions and writes
+            the template&apos;s number into the project (OracleTemplateNr); a project that has
+            a number already is registered anew only with --again
+  queue     a station&apos;s queue of records waiting for the database (queue-PORT.db in the
+            programs&apos; configuration folder): list shows the waiting and the refused
+            records; resend sends the waiting ones (to --db URL, else each to its own
+            database), with --refused the refused ones too, once their cause is mended;
+            export writes them all as JSON. resend needs the queue to itself: a station
+            or runner using it must be stopped first
+  import    stores the records of a lumora-run --json file; a record the database holds
+            already (its run id) is not stored again
+
+URL: sqlite:PATH | postgresql://user@host:port/db | odbc:DSN=...[;Dialect=oracle]
+exit codes: 0 done; 1 failed: a database or file that cannot be used, records not stored
+or sent (each said); 2 wrong arguments
+</source>
+        <translation>użycie: lumora-db init URL
+       lumora-db upgrade URL
+       lumora-db schema sqlite|postgresql|oracle
+       lumora-db template URL PROJEKT [--again]
+       lumora-db queue KOLEJKA [list]
+       lumora-db queue KOLEJKA resend [--db URL] [--refused]
+       lumora-db queue KOLEJKA export PLIK.json|-
+       lumora-db import PLIK.json --db URL
+każde polecenie przyjmuje też --language en|pl
+
+  init      tworzy tabele i sekwencje wyników i dodaje to, czego brakuje bazie starszej
+            wersji (w SQLite i PostgreSQL istniejące obiekty zostają)
+  upgrade   dodaje do bazy utworzonej przez wcześniejszą wersję to, co zapisują zapisy tej
+            wersji (identyfikator przebiegu, stanowisko, projekt, werdykty i granice
+            pomiarów, indeksy), w jednej transakcji; ponowne uruchomienie niczego nie zmienia;
+            mówi, co dodało
+  schema    wypisuje skrypt dla sqlite, postgresql albo oracle
+  template  rejestruje szablon projektu i definicje jego pomiarów i wpisuje numer szablonu
+            do projektu (OracleTemplateNr); projekt, który ma już numer, jest rejestrowany
+            ponownie tylko z --again
+  queue     kolejka stanowiska z zapisami czekającymi na bazę (queue-PORT.db w folderze
+            konfiguracji programów): list pokazuje zapisy czekające i odrzucone; resend
+            wysyła czekające (do --db URL, inaczej każdy do jego własnej bazy), z --refused
+            także odrzucone, gdy ich przyczynę usunięto; export zapisuje wszystkie jako JSON.
+            resend potrzebuje kolejki na wyłączność: stanowisko albo lumora-run, które jej
+            używa, trzeba najpierw zatrzymać
+  import    zapisuje w bazie zapisy z pliku lumora-run --json; zapisu, który baza już ma
+            (jego identyfikator przebiegu), nie zapisuje ponownie
+
+URL: sqlite:ŚCIEŻKA | postgresql://user@host:port/db | odbc:DSN=...[;Dialect=oracle]
+kody wyjścia: 0 gotowe; 1 niepowodzenie: baza albo plik, których nie można użyć, zapisy
+niezapisane albo niewysłane (każdy opisany); 2 błędne argumenty
+</translation>
+    </message>
+    <message>
+        <source>lumora-db: schema ready (%1)</source>
+        <translation>lumora-db: schemat gotowy (%1)</translation>
+    </message>
+    <message>
+        <source>(nothing was changed)</source>
+        <translation>(niczego nie zmieniono)</translation>
+    </message>
+    <message>
+        <source>lumora-db: %1 has this version&apos;s schema already; nothing to add</source>
+        <translation>lumora-db: %1 ma już schemat tej wersji; nie ma czego dodać</translation>
+    </message>
+    <message>
+        <source>added %1</source>
+        <translation>dodano %1</translation>
+    </message>
+    <message>
+        <source>lumora-db: %1 upgraded (%2 additions)</source>
+        <translation>lumora-db: %1 uaktualniona (dodano: %2)</translation>
+    </message>
+    <message>
+        <source>%1: no such project file</source>
+        <translation>%1: nie ma takiego pliku projektu</translation>
+    </message>
+    <message>
+        <source>%1: the project cannot be registered: %2</source>
+        <translation>%1: nie można zarejestrować projektu: %2</translation>
+    </message>
+    <message>
+        <source>it has no steps</source>
+        <translation>nie ma kroków</translation>
+    </message>
+    <message>
+        <source>%1 is registered already as template %2 (OracleTemplateNr); --again registers it anew</source>
+        <translation>%1 jest już zarejestrowany jako szablon %2 (OracleTemplateNr); --again rejestruje go ponownie</translation>
+    </message>
+    <message>
+        <source>%1: registered as template %2 with %3 measurement definitions; OracleTemplateNr=%2 written into the project</source>
+        <translation>%1: zarejestrowano jako szablon %2 z %3 definicjami pomiarów; OracleTemplateNr=%2 wpisano do projektu</translation>
+    </message>
+    <message>
+        <source>(unreadable record)</source>
+        <translation>(nieczytelny zapis)</translation>
+    </message>
+    <message>
+        <source>%1: %2 waiting, %3 refused</source>
+        <translation>%1: czeka %2, odrzucone %3</translation>
+    </message>
+    <message>
+        <source>waiting  %1  serial %2  queued %3  for %4  failed sends %5%6</source>
+        <translation>czeka  %1  numer %2  w kolejce od %3  do %4  nieudane wysyłki %5%6</translation>
+    </message>
+    <message>
+        <source>the sender&apos;s database</source>
+        <translation>baza nadawcy</translation>
+    </message>
+    <message>
+        <source>last error: %1</source>
+        <translation>ostatni błąd: %1</translation>
+    </message>
+    <message>
+        <source>refused  %1  serial %2  refused %3  reason: %4</source>
+        <translation>odrzucony  %1  numer %2  odrzucony %3  powód: %4</translation>
+    </message>
+    <message>
+        <source>%1: cannot be written: %2</source>
+        <translation>%1: nie można zapisać: %2</translation>
+    </message>
+    <message>
+        <source>%1: %2 waiting and %3 refused records written</source>
+        <translation>%1: zapisano czekające (%2) i odrzucone (%3) zapisy</translation>
+    </message>
+    <message>
+        <source>a database URL with a password is not used: %1</source>
+        <translation>adres bazy z hasłem nie jest używany: %1</translation>
+    </message>
+    <message>
+        <source>record %1 (serial %2) still waits: %3</source>
+        <translation>zapis %1 (numer %2) nadal czeka: %3</translation>
+    </message>
+    <message>
+        <source>it names no database: give --db URL</source>
+        <translation>nie wskazuje bazy danych: podaj --db URL</translation>
+    </message>
+    <message>
+        <source>record %1 (serial %2) refused: %3</source>
+        <translation>zapis %1 (numer %2) odrzucony: %3</translation>
+    </message>
+    <message>
+        <source>%1: %2 sent, %3 waiting, %4 refused</source>
+        <translation>%1: wysłane %2, czeka %3, odrzucone %4</translation>
+    </message>
+    <message>
+        <source>%1: no such queue file</source>
+        <translation>%1: nie ma takiego pliku kolejki</translation>
+    </message>
+    <message>
+        <source>%1: cannot be read: %2</source>
+        <translation>%1: nie można odczytać: %2</translation>
+    </message>
+    <message>
+        <source>%1: not the JSON results of lumora-run (%2)</source>
+        <translation>%1: to nie są wyniki JSON programu lumora-run (%2)</translation>
+    </message>
+    <message>
+        <source>no &quot;runs&quot; of lumora-run</source>
+        <translation>brak &quot;runs&quot; programu lumora-run</translation>
+    </message>
+    <message>
+        <source>run %1 (serial %2)</source>
+        <translation>przebieg %1 (numer %2)</translation>
+    </message>
+    <message>
+        <source>%1: %2, no record</source>
+        <translation>%1: %2, bez zapisu</translation>
+    </message>
+    <message>
+        <source>%1: the record cannot be read: %2</source>
+        <translation>%1: nie można odczytać zapisu: %2</translation>
+    </message>
+    <message>
+        <source>%1: in the database already</source>
+        <translation>%1: już jest w bazie</translation>
+    </message>
+    <message>
+        <source>%1: stored</source>
+        <translation>%1: zapisano</translation>
+    </message>
+    <message>
+        <source>lumora-db: %1 stored, %2 in the database already, %3 without a record, %4 not stored</source>
+        <translation>lumora-db: zapisano %1, już w bazie %2, bez zapisu %3, niezapisane %4</translation>
+    </message>
+    <message>
+        <source>unknown server %1</source>
+        <translation>nieznany serwer %1</translation>
+    </message>
+</context>
+<context>
     <name>LumoraPorts</name>
     <message>
         <source>usage: lumora-ports [options]
@@ -928,44 +1198,6 @@ kody wyjścia:
     </message>
 </context>
 <context>
-    <name>lumora-db</name>
-    <message>
-        <source>usage: lumora-db init URL
-       lumora-db upgrade URL
-       lumora-db schema sqlite|postgresql|oracle
-       lumora-db template URL PROJECT [--again]
-       lumora-db queue QUEUE [list]
-       lumora-db queue QUEUE resend [--db URL] [--refused]
-       lumora-db queue QUEUE export FILE.json|-
-       lumora-db import FILE.json --db URL
-every command also takes --language en|pl
-
-  init      creates the result tables and sequences and adds what an older version&apos;s
-            database lacks (on SQLite and PostgreSQL existing objects are kept)
-  upgrade   adds to a database made by an earlier version what this version&apos;s records
-            store (run id, station, project, measurement verdicts and limits, indexes),
-            in one transaction; running it again changes nothing; says what it added
-  schema    prints the script for sqlite, postgresql or oracle
-  template  registers the project&apos;s template and its measurement definitions and writes
-            the template&apos;s number into the project (OracleTemplateNr); a project that has
-            a number already is registered anew only with --again
-  queue     a station&apos;s queue of records waiting for the database (queue-PORT.db in the
-            programs&apos; configuration folder): list shows the waiting and the refused
-            records; resend sends the waiting ones (to --db URL, else each to its own
-            database), with --refused the refused ones too, once their cause is mended;
-            export writes them all as JSON. resend needs the queue to itself: a station
-            or runner using it must be stopped first
-  import    stores the records of a lumora-run --json file; a record the database holds
-            already (its run id) is not stored again
-
-URL: sqlite:PATH | postgresql://user@host:port/db | odbc:DSN=...[;Dialect=oracle]
-exit codes: 0 done; 1 failed: a database or file that cannot be used, records not stored
-or sent (each said); 2 wrong arguments
-</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>lumora::gpsmonitor::TMonitorWindow</name>
     <message>
         <source>Lumora GPS monitor</source>
@@ -1228,7 +1460,7 @@ The options override them for this run:
   --debug-log DIR  the steps write their debug entries into DIR/Debug.log
   -h, --help  this text
 </source>
-        <translation type="unfinished">użycie: lumora-station [PROJEKT] [--port P] [--db URL] [--station NAZWA] [--hardware-version V]
+        <translation>użycie: lumora-station [PROJEKT] [--port P] [--db URL] [--station NAZWA] [--hardware-version V]
                       [--fullscreen] [--language en|pl] [--debug-log FOLDER]
 
 Stanowisko testowe operatora: zeskanuj numer seryjny wyrobu, projekt wykona się na testerze,
@@ -1237,7 +1469,9 @@ pokaże się werdykt, a zapis trafi do bazy wyników. Zapisy czekają w lokalnej
 
 Ustawienia pochodzą z sekcji [Station] pliku settings.ini w $LUMORA_CONFIG_DIR (inaczej
 ~/.config/lumora): Project, Port (domyślnie COM1), Database, StationName (domyślnie: nazwa
-komputera), HardwareVersion, FullScreen (0 albo 1), RetrySeconds (domyślnie 10), DebugLog (folder).
+komputera), HardwareVersion, FullScreen (0 albo 1), RetrySeconds (domyślnie 10), DebugLog (folder),
+RegisterTemplate (0 albo 1: projekt z OracleTemplateNr równym 0 zostaje zarejestrowany w bazie
+przy pierwszym skanowaniu, a jego numer wpisany do pliku projektu).
 Opcje zastępują je w tym uruchomieniu:
   PROJEKT     projekt (.kvt) albo szablon (.tkvt) do otwarcia
   --port P    linia testera: COM1..COM256 albo ścieżka urządzenia
@@ -1502,11 +1736,11 @@ Opcje zastępują je w tym uruchomieniu:
     </message>
     <message>
         <source>The project is registered in the result database as template %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Projekt zarejestrowano w bazie wyników jako szablon %1.</translation>
     </message>
     <message>
         <source>The project could not be registered as a template (%1); its records carry template 0.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nie udało się zarejestrować projektu jako szablonu (%1); jego zapisy mają szablon 0.</translation>
     </message>
 </context>
 </TS>
