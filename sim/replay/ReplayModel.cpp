@@ -138,6 +138,21 @@ bool TReplayModel::NextHeard(std::string& said, TTraceMode mode) {
 
 TOutputs TReplayModel::Answer(std::size_t unit) { return units_[unit].Replies; }
 
+std::size_t TReplayModel::FindBetween(const std::string& said) const {
+    // The lines between runs around the cursor (the release after a verdict, the readiness check
+    // before the next unit) ...
+    std::size_t from = std::min(next_, units_.size());
+    while (from > 0 && units_[from - 1].Between()) --from;
+    for (std::size_t k = from; k < units_.size() && units_[k].Between(); ++k)
+        if (units_[k].Bytes == said) return k;
+    // ... and those of the run heard last, whose readiness check a release repeats.
+    if (next_ == 0) return units_.size();
+    const int run = units_[std::min(next_, units_.size()) - 1].Run;
+    for (std::size_t k = 0; k < units_.size(); ++k)
+        if (units_[k].Run == run && units_[k].Between() && units_[k].Bytes == said) return k;
+    return units_.size();
+}
+
 TOutputs TReplayModel::OnBytes(std::string_view data) {
     heard_.append(data.data(), data.size());
     TOutputs out;
@@ -148,10 +163,6 @@ TOutputs TReplayModel::OnBytes(std::string_view data) {
         std::string said;
         if (!NextHeard(said, mode)) break;
         const std::string heard = Shown(said);
-        if (next_ >= units_.size()) {
-            Depart("after the recording's end: heard " + heard);
-            continue;
-        }
         // Takes unit k as what was said: its reply, unless the line speed departs.
         auto take = [&](std::size_t k, bool departed) {
             const TUnit& u = units_[k];
@@ -166,36 +177,36 @@ TOutputs TReplayModel::OnBytes(std::string_view data) {
                 out.insert(out.end(), replies.begin(), replies.end());
             }
         };
-        const TUnit& u = units_[next_];
-        if (u.Between()) {
-            // The lines between two runs' steps: matched by what they say; the first line of the
-            // next step leaves them.
+        if (next_ >= units_.size() || units_[next_].Between()) {
+            // The lines between two runs' steps: in their order where they come as recorded,
+            // else by what they say; the first line of the next step leaves them.
             std::size_t z = next_;
             while (z < units_.size() && units_[z].Between()) ++z;
-            std::size_t from = next_;
-            while (from > 0 && units_[from - 1].Between()) --from;
+            if (next_ < z && said == units_[next_].Bytes) {
+                take(next_++, false);
+                continue;
+            }
             if (z < units_.size() && said == units_[z].Bytes) {
                 next_ = z + 1;
                 substituted_ = false;
                 take(z, false);
                 continue;
             }
-            std::size_t k = from;
-            while (k < z && units_[k].Bytes != said) ++k;
-            if (k < z) {
+            if (const std::size_t k = FindBetween(said); k < units_.size()) {
                 take(k, false);
                 continue;
             }
-            if (z < units_.size()) {
-                Depart(Place(units_[z]) + ": expected " + Shown(units_[z].Bytes) + ", heard " + heard);
-                next_ = z;
-                substituted_ = true;
-                take(z, true);
-            } else {
-                Depart(Place(u) + ": a line the recording does not have here: heard " + heard);
+            if (z >= units_.size()) {
+                if (next_ < units_.size())
+                    Depart(Place(units_[next_]) + ": a line the recording does not have here: heard " + heard);
+                else
+                    Depart("after the recording's end: heard " + heard);
+                continue;
             }
-            continue;
+            // Not between runs any more: the first step's line departs (below).
+            next_ = z;
         }
+        const TUnit& u = units_[next_];
         if (said == u.Bytes) {
             substituted_ = false;
             take(next_++, false);

@@ -7,9 +7,11 @@
 // place (run, step, line, expected, heard).
 //
 // Between the steps of two runs (the release after a verdict, the readiness check before the
-// next unit) how many lines come depends on the verdict, so there lines are matched by what they
-// say: a line the recording has there gets the reply it got, one it lacks is a departure, and the
-// recording's lines there that do not come are not missed.
+// next unit) how many lines come depends on the verdict, so there lines are taken in the
+// recording's order where they come so, else by what they say: a line the recording has there
+// gets the reply it got, one it lacks is a departure, and the recording's lines there that do
+// not come are not missed. (Where a run's first step begins with the release's own lines, after
+// a run whose verdict changed, a departure may then be placed a line off.)
 
 #include <cstdint>
 #include <functional>
@@ -66,6 +68,8 @@ private:
     // Takes the next thing the station said out of heard_ (false: not complete yet).
     bool NextHeard(std::string& said, TTraceMode mode);
     TOutputs Answer(std::size_t unit);
+    // A line between runs the recording has with these words, or units_.size().
+    std::size_t FindBetween(const std::string& said) const;
     void Depart(const std::string& text);
     std::string Shown(const std::string& bytes) const;
 
