@@ -21,6 +21,10 @@
 //   saved_run_wall, saved_floor_ratio, saved_run_cpu
 //                   the figures of a second series whose every run is saved (lumora-run --db,
 //                   each record through the queue) with the last run's PDF
+// and what recording the tester's line costs (a third series like the first, with --trace):
+//   trace_run_wall, trace_floor_ratio, trace_run_cpu
+//                   its figures (goals: the ratio at most 1.02, the CPU at most 1 %, as without)
+//   trace_bytes     the trace's size per run
 #include <sys/resource.h>
 
 #include <QCoreApplication>
@@ -35,6 +39,7 @@
 #include <string_view>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "SaveCost.h"
@@ -227,6 +232,16 @@ int main(int argc, char** argv) {
         std::printf("saved_floor_ratio: %.3f\n", savedWallMs / runs / floorMs);
         std::printf("saved_run_cpu: %.2f %%\n", 100.0 * savedCpuMs / savedWallMs);
     }
+    // The first series again with the tester's line recorded into a file.
+    double tracedWallMs = 0, tracedCpuMs = 0;
+    const QString traceFile = work.filePath("series.trace");
+    const bool traced = series({"--trace", traceFile}, tracedWallMs, tracedCpuMs);
+    if (traced) {
+        std::printf("trace_run_wall: %.1f ms\n", tracedWallMs / runs);
+        std::printf("trace_floor_ratio: %.3f\n", tracedWallMs / runs / floorMs);
+        std::printf("trace_run_cpu: %.2f %%\n", 100.0 * tracedCpuMs / tracedWallMs);
+        std::printf("trace_bytes: %.0f bytes\n", static_cast<double>(QFileInfo(traceFile).size()) / runs);
+    }
     if (postgres) Exec(admin, "DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
-    return saved ? 0 : 1;
+    return saved && traced ? 0 : 1;
 }

@@ -10,8 +10,10 @@ constexpr std::size_t kLookAhead = 8;
 // A station that never ends its line cannot grow what is kept of it without bound.
 constexpr std::size_t kMaxHeard = 64 * 1024;
 
+// A recorded delay, at most a day (a trace's times are whatever its file says).
+constexpr std::int64_t kMaxDelayMs = 24LL * 3600 * 1000;
 int DelayMs(std::int64_t fromMicros, std::int64_t toMicros) {
-    return static_cast<int>(std::max<std::int64_t>(0, (toMicros - fromMicros + 500) / 1000));
+    return static_cast<int>(std::clamp<std::int64_t>((toMicros - fromMicros + 500) / 1000, 0, kMaxDelayMs));
 }
 }  // namespace
 

@@ -192,6 +192,30 @@ void TLineTrace::Transfer(char direction, const char* data, std::size_t len) {
 void TLineTrace::Sent(const char* data, std::size_t len) { Transfer('>', data, len); }
 void TLineTrace::Received(const char* data, std::size_t len) { Transfer('<', data, len); }
 
+std::string TraceRecordText(const TTraceRecord& r) {
+    using K = TTraceRecord::TKind;
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%lld.%06lld ", static_cast<long long>(r.Micros / 1000000),
+                  static_cast<long long>(r.Micros % 1000000));
+    std::string t = stamp;
+    switch (r.Kind) {
+        case K::Open: return t + "open " + QuoteTraceBytes(r.Text);
+        case K::Close: return t + "close";
+        case K::Speed: return t + "speed " + std::to_string(r.Speed);
+        case K::Mode: return t + "mode " + TraceModeName(r.Mode);
+        case K::Sent:
+        case K::Received:
+            return t + (r.Kind == K::Sent ? "> " : "< ") + std::to_string(r.Speed) + " " + TraceModeName(r.Mode) + " " +
+                   QuoteTraceBytes(r.Bytes);
+        case K::RunStart: return t + "run " + std::to_string(r.Number) + " start";
+        case K::RunEnd: return t + "run " + std::to_string(r.Number) + " end " + Printable(r.Text);
+        case K::StepStart:
+            return t + "step " + std::to_string(r.Number) + " start " + std::to_string(r.Code) + " " + QuoteTraceBytes(r.Text);
+        case K::StepEnd: break;
+    }
+    return t + "step " + std::to_string(r.Number) + " end " + Printable(r.Text);
+}
+
 // ---- reading ------------------------------------------------------------------------------
 
 namespace {

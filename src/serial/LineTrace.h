@@ -99,6 +99,9 @@ struct TTraceRecord {
     std::string Text;         // Open: the port; StepStart: the type's name; RunEnd/StepEnd: the verdict
 };
 
+// One record as the trace holds it (its line without the line end).
+std::string TraceRecordText(const TTraceRecord& record);
+
 // Reads a trace; false with why (naming the file's line) at the first record that is not one.
 // Nothing in the text is trusted: every field is checked, times must not go back.
 bool ReadTrace(std::string_view text, std::vector<TTraceRecord>& records, std::string& error);
