@@ -1,6 +1,7 @@
 #include "SaveCost.h"
 
 #include <QElapsedTimer>
+#include <lumora/database/Common.h>
 #include <lumora/testing/TestBox.h>
 
 #include "ResultQueue.h"
@@ -11,6 +12,8 @@ using namespace lumora;
 
 TSaveCost SaveCost(const QString& project, const QString& url, const QString& folder, int rounds) {
     TSaveCost cost;
+    // The records' trace goes beside the bench's other files, not into the folder it was started in.
+    SetTestsLogFolder(AnsiString::FromQString(folder));
     TTestBox box;
     if (!box.Load(AnsiString::FromQString(project))) return cost.Error = "cannot load " + project, cost;
     box.SetOracleWersja("A");
