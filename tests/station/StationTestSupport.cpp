@@ -2,10 +2,15 @@
 
 #include <QFile>
 #include <QStringList>
+#include <csignal>
+#include <sys/prctl.h>
 
 namespace lumora::test {
 
 TSimTester::TSimTester(const QString& wiring, const QStringList& extra, const QString& link) : link_(link) {
+    // A test that crashes takes its simulator with it (an orphan would hold the test's files and
+    // whatever else it inherited).
+    sim_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     sim_.start(LUMORA_SIM_PROGRAM, QStringList{"tester", "--link", Link(), "--wiring", wiring, "--reset-ms", "5",
                                                "--instrument", "2=SIMTRON,M45,123456,1.7"} +
                                        extra);
