@@ -20,7 +20,7 @@ QString StationUsage() {
         "~/.config/lumora): Project, Port (default COM1), Database, StationName (default: the host's\n"
         "name), HardwareVersion, FullScreen (0 or 1), RetrySeconds (default 10), DebugLog (a folder),\n"
         "RegisterTemplate (0 or 1: a project whose OracleTemplateNr is 0 is registered in the\n"
-        "database at its first scan and the number written into the project file).\n"
+        "database at its first scan and the number written into the project file), Trace (a file).\n"
         "The options override them for this run:\n"
         "  PROJECT     the project (.kvt) or template (.tkvt) to open\n"
         "  --port P    the tester's line: COM1..COM256 or a device path\n"
@@ -33,6 +33,8 @@ QString StationUsage() {
         "  --language L    en or pl (default: the Language setting of [Programs], else the system's\n"
         "                  locale)\n"
         "  --debug-log DIR  the steps write their debug entries into DIR/Debug.log\n"
+        "  --trace FILE    the tester's line is recorded into FILE; lumora-sim replay FILE answers\n"
+        "                  as the recorded tester did\n"
         "  -h, --help  this text\n");
 }
 
@@ -64,6 +66,8 @@ std::optional<TStationOptions> ReadStationOptions(const QStringList& args, QStri
             target = &o.Database;
         else if (arg == "--debug-log")
             target = &o.DebugLog;
+        else if (arg == "--trace")
+            target = &o.Trace;
         else if (arg == "--station")
             target = &o.Station;
         else if (arg == "--hardware-version")

@@ -1,6 +1,7 @@
 #pragma once
 // lumora-station's command line: [PROJECT] [--port P] [--db URL] [--station NAME]
-// [--hardware-version V] [--fullscreen] [--language L] [--debug-log DIR] over the settings file.
+// [--hardware-version V] [--fullscreen] [--language L] [--debug-log DIR] [--trace FILE] over the
+// settings file.
 
 #include <QString>
 #include <QStringList>
@@ -11,7 +12,7 @@ namespace station {
 struct TStationOptions {
     bool Help = false;
     bool FullScreen = false;
-    std::optional<QString> Project, Port, Database, DebugLog, Station, HardwareVersion, Language;
+    std::optional<QString> Project, Port, Database, DebugLog, Station, HardwareVersion, Language, Trace;
 };
 
 // Nothing, with the reason in `error`, for an unknown option, a missing value, a value given to a

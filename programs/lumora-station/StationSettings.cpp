@@ -21,6 +21,7 @@ TStationSettings StationSettings(const TStationOptions& o) {
     s.Database = o.Database.value_or(text("Database", ""));
     s.RetryMs = std::max(1, stored.ReadInteger("RetrySeconds", 10)) * 1000;
     s.DebugLog = o.DebugLog.value_or(text("DebugLog", ""));
+    s.Trace = o.Trace.value_or(text("Trace", ""));
     s.StationName = o.Station.value_or(text("StationName", DefaultStationName()));
     s.HardwareVersion = o.HardwareVersion.value_or(text("HardwareVersion", "")).trimmed();
     s.FullScreen = o.FullScreen || stored.ReadInteger("FullScreen", 0) != 0;

@@ -15,6 +15,7 @@ struct TStationSettings {
     QString Database;      // empty: records only wait in the queue
     int RetryMs = 10000;   // pause before the database is tried again
     QString DebugLog = {};  // the steps' debug log folder; empty: none
+    QString Trace = {};     // the file the tester's line is recorded into; empty: none
     QString StationName = DefaultStationName();  // on every record
     QString HardwareVersion = {};  // over the project's OracleWersja; empty: the project's
     bool FullScreen = false;

@@ -46,6 +46,8 @@ public:
     // Between runs (every few seconds, and when asked): a line that went away is closed and tried
     // again, one that could not be opened is tried again; the band follows.
     void CheckLine();
+    // Records the tester's line into `trace` from now on (it must outlive the window).
+    void RecordLine(lumora::TLineTrace* trace) { port_.SetTrace(trace); }
 
     QLineEdit* SerialField() const { return serial_; }
     // Why the last scanned number was refused (hidden when it was not).

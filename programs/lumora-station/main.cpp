@@ -2,12 +2,14 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
 #include <lumora/platform/Palette.h>
 #include <lumora/platform/Prompt.h>
 #include <lumora/platform/Settings.h>
+#include <lumora/serial/LineTrace.h>
 
 #include "Language.h"
 #include "QtNoise.h"
@@ -67,7 +69,16 @@ int main(int argc, char** argv) {
                     sender.LastError().toUtf8().constData());
         std::fflush(stdout);
     });
+    // The tester's line recorded from the start, when asked; outlives the window's port.
+    TLineTrace trace;
+    if (!settings.Trace.isEmpty()) {
+        std::string why;
+        if (!trace.Open(QFile::encodeName(settings.Trace).toStdString(), why))
+            return Refuse(QCoreApplication::translate("station", "the trace (--trace or the Trace setting): %1")
+                              .arg(QString::fromLocal8Bit(why.c_str())));
+    }
     TStationWindow window(settings, queue, sender);
+    if (trace.IsOpen()) window.RecordLine(&trace);
     window.ShowAsSet();
     // The database is looked at once the window shows (it says "checking" meanwhile); records left
     // from before (a database that was down, a station that was stopped) go first.

@@ -1426,6 +1426,10 @@ kody wyjścia:
         <translation>%1: nie można pisać do folderu dziennika debugowania</translation>
     </message>
     <message>
+        <source>the trace (--trace or the Trace setting): %1</source>
+        <translation>zapis linii (--trace albo ustawienie Trace): %1</translation>
+    </message>
+    <message>
         <source>the result queue cannot be opened: %1</source>
         <translation>nie można otworzyć kolejki wyników: %1</translation>
     </message>
@@ -1445,7 +1449,7 @@ Settings come from the section [Station] of settings.ini in $LUMORA_CONFIG_DIR (
 ~/.config/lumora): Project, Port (default COM1), Database, StationName (default: the host&apos;s
 name), HardwareVersion, FullScreen (0 or 1), RetrySeconds (default 10), DebugLog (a folder),
 RegisterTemplate (0 or 1: a project whose OracleTemplateNr is 0 is registered in the
-database at its first scan and the number written into the project file).
+database at its first scan and the number written into the project file), Trace (a file).
 The options override them for this run:
   PROJECT     the project (.kvt) or template (.tkvt) to open
   --port P    the tester&apos;s line: COM1..COM256 or a device path
@@ -1458,6 +1462,8 @@ The options override them for this run:
   --language L    en or pl (default: the Language setting of [Programs], else the system&apos;s
                   locale)
   --debug-log DIR  the steps write their debug entries into DIR/Debug.log
+  --trace FILE    the tester&apos;s line is recorded into FILE; lumora-sim replay FILE answers
+                  as the recorded tester did
   -h, --help  this text
 </source>
         <translation>użycie: lumora-station [PROJEKT] [--port P] [--db URL] [--station NAZWA] [--hardware-version V]
@@ -1471,7 +1477,7 @@ Ustawienia pochodzą z sekcji [Station] pliku settings.ini w $LUMORA_CONFIG_DIR 
 ~/.config/lumora): Project, Port (domyślnie COM1), Database, StationName (domyślnie: nazwa
 komputera), HardwareVersion, FullScreen (0 albo 1), RetrySeconds (domyślnie 10), DebugLog (folder),
 RegisterTemplate (0 albo 1: projekt z OracleTemplateNr równym 0 zostaje zarejestrowany w bazie
-przy pierwszym skanowaniu, a jego numer wpisany do pliku projektu).
+przy pierwszym skanowaniu, a jego numer wpisany do pliku projektu), Trace (plik).
 Opcje zastępują je w tym uruchomieniu:
   PROJEKT     projekt (.kvt) albo szablon (.tkvt) do otwarcia
   --port P    linia testera: COM1..COM256 albo ścieżka urządzenia
@@ -1484,6 +1490,8 @@ Opcje zastępują je w tym uruchomieniu:
   --language L    en albo pl (domyślnie: ustawienie Language z [Programs], inaczej język
                   systemu)
   --debug-log FOLDER  kroki zapisują swoje wpisy diagnostyczne w FOLDER/Debug.log
+  --trace PLIK    linia testera jest zapisywana do PLIKU; lumora-sim replay PLIK odpowiada
+                  tak, jak nagrany tester
   -h, --help  ten tekst
 </translation>
     </message>

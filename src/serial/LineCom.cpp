@@ -203,6 +203,11 @@ void TLineCom::SetTrace(TLineTrace* trace) {
     trace_ = trace;
     device_.SetTap(trace);
     TraceMode();
+    // A port open already: the trace starts from its state.
+    if (trace_ && device_.IsOpen()) {
+        trace_->Opened(device_.Description());
+        trace_->SpeedSet(FBaudRate);
+    }
 }
 
 void TLineCom::SetCharMode(bool value) {
