@@ -670,6 +670,627 @@ opcja
     </message>
 </context>
 <context>
+    <name>LumoraResults</name>
+    <message>
+        <source>usage: lumora-results serve --db URL [--listen [ADDRESS:]PORT]
+       lumora-results export --db URL --html FOLDER [--period today|7d|30d|all]
+                             [--from yyyy-mm-dd] [--to yyyy-mm-dd]
+every command also takes --language en|pl
+
+  serve   answers the pages in the browser: overview (yields per project, station and
+          day), failure Pareto, measurement capability, runs and each run; every table
+          also as CSV. Listens on 127.0.0.1:8080 unless told otherwise (a port alone:
+          on 127.0.0.1; port 0: any free one); says where on its first line. Reads only:
+          the database is never changed
+  export  writes the same pages for the period (default 30d) into FOLDER, index.html first
+
+URL: sqlite:PATH | postgresql://user@host:port/db | odbc:DSN=...
+a password goes in PGPASSWORD, ~/.pgpass or the DSN, never in the URL
+exit codes: 0 done; 1 failed: the database or the folder cannot be used; 2 wrong arguments
+</source>
+        <translation>użycie: lumora-results serve --db URL [--listen [ADRES:]PORT]
+        lumora-results export --db URL --html FOLDER [--period today|7d|30d|all]
+                              [--from rrrr-mm-dd] [--to rrrr-mm-dd]
+każde polecenie przyjmuje też --language en|pl
+
+  serve   podaje strony w przeglądarce: przegląd (uzysk według projektu, stanowiska
+          i dnia), Pareto błędów, zdolność pomiaru, przebiegi i każdy przebieg z osobna;
+          każdą tabelę także jako CSV. Słucha na 127.0.0.1:8080, chyba że podano inaczej
+          (sam port: na 127.0.0.1; port 0: dowolny wolny); pierwszy wiersz mówi gdzie.
+          Tylko czyta: baza nigdy nie jest zmieniana
+  export  zapisuje te same strony za okres (domyślnie 30d) do FOLDERU, najpierw index.html
+
+URL: sqlite:ŚCIEŻKA | postgresql://użytkownik@host:port/baza | odbc:DSN=...
+hasło podaje się w PGPASSWORD, ~/.pgpass lub DSN, nigdy w URL
+kody wyjścia: 0 gotowe; 1 błąd: nie można użyć bazy lub folderu; 2 złe argumenty
+</translation>
+    </message>
+    <message>
+        <source>no command given</source>
+        <translation>nie podano polecenia</translation>
+    </message>
+    <message>
+        <source>unknown command %1</source>
+        <translation>nieznane polecenie %1</translation>
+    </message>
+    <message>
+        <source>unknown option %1</source>
+        <translation>nieznana opcja %1</translation>
+    </message>
+    <message>
+        <source>%1 needs a value</source>
+        <translation>%1 wymaga wartości</translation>
+    </message>
+    <message>
+        <source>%1 does not go with %2</source>
+        <translation>%1 nie pasuje do %2</translation>
+    </message>
+    <message>
+        <source>%1 needs --db URL</source>
+        <translation>%1 wymaga --db URL</translation>
+    </message>
+    <message>
+        <source>the URL holds a password, which others could read in the process list: give it through PGPASSWORD, ~/.pgpass or the DSN</source>
+        <translation>URL zawiera hasło, które inni mogliby odczytać z listy procesów: podaj je przez PGPASSWORD, ~/.pgpass lub DSN</translation>
+    </message>
+    <message>
+        <source>export needs --html FOLDER</source>
+        <translation>export wymaga --html FOLDER</translation>
+    </message>
+    <message>
+        <source>%1 (lumora-results --help tells the options)</source>
+        <translation>%1 (opcje podaje lumora-results --help)</translation>
+    </message>
+    <message>
+        <source>--listen needs ADDRESS:PORT (such as 127.0.0.1:8080), not %1</source>
+        <translation>--listen wymaga ADRES:PORT (np. 127.0.0.1:8080), a nie %1</translation>
+    </message>
+    <message>
+        <source>the database %1 cannot be read: %2</source>
+        <translation>nie można czytać bazy %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot write %1</source>
+        <translation>nie można zapisać %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) written to %1</source>
+        <translation>
+            <numerusform>Zapisano %n plik do %1</numerusform>
+            <numerusform>Zapisano %n pliki do %1</numerusform>
+            <numerusform>Zapisano %n plików do %1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>the export stopped at its limit of files: choose a shorter period</source>
+        <translation>eksport zatrzymał się na limicie plików: wybierz krótszy okres</translation>
+    </message>
+    <message>
+        <source>cannot listen on %1</source>
+        <translation>nie można słuchać na %1</translation>
+    </message>
+    <message>
+        <source>serving http://%1:%2/ (read-only; Ctrl-C ends)</source>
+        <translation>strony pod http://%1:%2/ (tylko odczyt; Ctrl-C kończy)</translation>
+    </message>
+    <message>
+        <source>unknown parameter &quot;%1&quot;</source>
+        <translation>nieznany parametr &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>the parameter &quot;%1&quot; is given twice</source>
+        <translation>parametr &quot;%1&quot; podano dwa razy</translation>
+    </message>
+    <message>
+        <source>the parameter &quot;%1&quot; must be a whole number from %2 to %3, not &quot;%4&quot;</source>
+        <translation>parametr &quot;%1&quot; musi być liczbą całkowitą od %2 do %3, a nie &quot;%4&quot;</translation>
+    </message>
+    <message>
+        <source>the parameter &quot;%1&quot; must be a date yyyy-mm-dd, not &quot;%2&quot;</source>
+        <translation>parametr &quot;%1&quot; musi być datą rrrr-mm-dd, a nie &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>the period&apos;s start %1 is after its end %2</source>
+        <translation>początek okresu %1 jest po jego końcu %2</translation>
+    </message>
+    <message>
+        <source>the parameter &quot;period&quot; must be today, 7d, 30d, all or range, not &quot;%1&quot;</source>
+        <translation>parametr &quot;period&quot; musi być today, 7d, 30d, all lub range, a nie &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>from and to go only with period=range</source>
+        <translation>from i to idą tylko z period=range</translation>
+    </message>
+    <message>
+        <source>all records</source>
+        <translation>wszystkie rekordy</translation>
+    </message>
+    <message>
+        <source>the first record</source>
+        <translation>pierwszego rekordu</translation>
+    </message>
+    <message>
+        <source>the last record</source>
+        <translation>ostatniego rekordu</translation>
+    </message>
+    <message>
+        <source>%1 to %2</source>
+        <translation>od %1 do %2</translation>
+    </message>
+    <message>
+        <source>(no project)</source>
+        <translation>(bez projektu)</translation>
+    </message>
+    <message>
+        <source>(no station)</source>
+        <translation>(bez stanowiska)</translation>
+    </message>
+    <message>
+        <source>Period</source>
+        <translation>Okres</translation>
+    </message>
+    <message>
+        <source>today</source>
+        <translation>dziś</translation>
+    </message>
+    <message>
+        <source>7 days</source>
+        <translation>7 dni</translation>
+    </message>
+    <message>
+        <source>30 days</source>
+        <translation>30 dni</translation>
+    </message>
+    <message>
+        <source>all</source>
+        <translation>wszystko</translation>
+    </message>
+    <message>
+        <source>from–to</source>
+        <translation>od–do</translation>
+    </message>
+    <message>
+        <source>from</source>
+        <translation>od</translation>
+    </message>
+    <message>
+        <source>to</source>
+        <translation>do</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>Pokaż</translation>
+    </message>
+    <message>
+        <source>Runs</source>
+        <translation>Przebiegi</translation>
+    </message>
+    <message>
+        <source>Passed runs</source>
+        <translation>Przebiegi poprawne</translation>
+    </message>
+    <message>
+        <source>Units</source>
+        <translation>Sztuki</translation>
+    </message>
+    <message>
+        <source>First-pass yield %</source>
+        <translation>Uzysk za pierwszym razem %</translation>
+    </message>
+    <message>
+        <source>Final yield %</source>
+        <translation>Uzysk końcowy %</translation>
+    </message>
+    <message>
+        <source>Overview</source>
+        <translation>Przegląd</translation>
+    </message>
+    <message>
+        <source>Per project</source>
+        <translation>Według projektu</translation>
+    </message>
+    <message>
+        <source>Project</source>
+        <translation>Projekt</translation>
+    </message>
+    <message>
+        <source>Failure Pareto</source>
+        <translation>Pareto błędów</translation>
+    </message>
+    <message>
+        <source>Measurements</source>
+        <translation>Pomiary</translation>
+    </message>
+    <message>
+        <source>No runs in the period.</source>
+        <translation>Brak przebiegów w okresie.</translation>
+    </message>
+    <message>
+        <source>Pareto</source>
+        <translation>Pareto</translation>
+    </message>
+    <message>
+        <source>Per station</source>
+        <translation>Według stanowiska</translation>
+    </message>
+    <message>
+        <source>Station</source>
+        <translation>Stanowisko</translation>
+    </message>
+    <message>
+        <source>Daily trend</source>
+        <translation>Trend dzienny</translation>
+    </message>
+    <message>
+        <source>Day</source>
+        <translation>Dzień</translation>
+    </message>
+    <message>
+        <source>%1 runs in the period.</source>
+        <translation>Przebiegi w okresie: %1.</translation>
+    </message>
+    <message>
+        <source>Runs and first-pass yield per day</source>
+        <translation>Przebiegi i uzysk za pierwszym razem według dnia</translation>
+    </message>
+    <message>
+        <source>runs</source>
+        <translation>przebiegi</translation>
+    </message>
+    <message>
+        <source>first-pass yield</source>
+        <translation>uzysk za pierwszym razem</translation>
+    </message>
+    <message>
+        <source>the parameter &quot;project&quot; is missing</source>
+        <translation>brak parametru &quot;project&quot;</translation>
+    </message>
+    <message>
+        <source>numeric</source>
+        <translation>liczbowy</translation>
+    </message>
+    <message>
+        <source>text</source>
+        <translation>tekstowy</translation>
+    </message>
+    <message>
+        <source>Failure Pareto: %1</source>
+        <translation>Pareto błędów: %1</translation>
+    </message>
+    <message>
+        <source>This database stores no verdicts of measurements: lumora-db upgrade adds them for the records to come.</source>
+        <translation>Ta baza nie przechowuje werdyktów pomiarów: lumora-db upgrade dodaje je dla kolejnych rekordów.</translation>
+    </message>
+    <message>
+        <source>Failures by step</source>
+        <translation>Błędy według kroku</translation>
+    </message>
+    <message>
+        <source>Step</source>
+        <translation>Krok</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Nazwa</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Typ</translation>
+    </message>
+    <message>
+        <source>Instrument</source>
+        <translation>Przyrząd</translation>
+    </message>
+    <message>
+        <source>Failures</source>
+        <translation>Błędy</translation>
+    </message>
+    <message>
+        <source>Share %</source>
+        <translation>Udział %</translation>
+    </message>
+    <message>
+        <source>Cumulative %</source>
+        <translation>Narastająco %</translation>
+    </message>
+    <message>
+        <source>No failed measurements in the period.</source>
+        <translation>Brak błędnych pomiarów w okresie.</translation>
+    </message>
+    <message>
+        <source>step %1</source>
+        <translation>krok %1</translation>
+    </message>
+    <message>
+        <source>%1 failed measurements in the period.</source>
+        <translation>Błędne pomiary w okresie: %1.</translation>
+    </message>
+    <message>
+        <source>failures</source>
+        <translation>błędy</translation>
+    </message>
+    <message>
+        <source>cumulative share</source>
+        <translation>udział narastająco</translation>
+    </message>
+    <message>
+        <source>Histogram of the values</source>
+        <translation>Histogram wartości</translation>
+    </message>
+    <message>
+        <source>min %1</source>
+        <translation>min %1</translation>
+    </message>
+    <message>
+        <source>max %1</source>
+        <translation>maks %1</translation>
+    </message>
+    <message>
+        <source>The values in the order of the runs</source>
+        <translation>Wartości w kolejności przebiegów</translation>
+    </message>
+    <message>
+        <source>Measurements: %1</source>
+        <translation>Pomiary: %1</translation>
+    </message>
+    <message>
+        <source>Numeric steps</source>
+        <translation>Kroki liczbowe</translation>
+    </message>
+    <message>
+        <source>Unit</source>
+        <translation>Jednostka</translation>
+    </message>
+    <message>
+        <source>Values</source>
+        <translation>Wartości</translation>
+    </message>
+    <message>
+        <source>No numeric values in the period.</source>
+        <translation>Brak wartości liczbowych w okresie.</translation>
+    </message>
+    <message>
+        <source>step %1, %2</source>
+        <translation>krok %1, %2</translation>
+    </message>
+    <message>
+        <source>Measurement: %1, %2</source>
+        <translation>Pomiar: %1, %2</translation>
+    </message>
+    <message>
+        <source>Statistics</source>
+        <translation>Statystyki</translation>
+    </message>
+    <message>
+        <source>Figure</source>
+        <translation>Wielkość</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Wartość</translation>
+    </message>
+    <message>
+        <source>Count</source>
+        <translation>Liczba</translation>
+    </message>
+    <message>
+        <source>Mean</source>
+        <translation>Średnia</translation>
+    </message>
+    <message>
+        <source>Standard deviation</source>
+        <translation>Odchylenie standardowe</translation>
+    </message>
+    <message>
+        <source>Minimum</source>
+        <translation>Minimum</translation>
+    </message>
+    <message>
+        <source>Maximum</source>
+        <translation>Maksimum</translation>
+    </message>
+    <message>
+        <source>Lower limit</source>
+        <translation>Granica dolna</translation>
+    </message>
+    <message>
+        <source>Upper limit</source>
+        <translation>Granica górna</translation>
+    </message>
+    <message>
+        <source>Cp</source>
+        <translation>Cp</translation>
+    </message>
+    <message>
+        <source>Cpk</source>
+        <translation>Cpk</translation>
+    </message>
+    <message>
+        <source>Outside the limits</source>
+        <translation>Poza granicami</translation>
+    </message>
+    <message>
+        <source>The limits changed in the period: Cp and Cpk use the latest ones; each value is judged against its own record&apos;s limits.</source>
+        <translation>Granice zmieniły się w okresie: Cp i Cpk liczone są z najnowszych; każda wartość oceniana jest według granic własnego rekordu.</translation>
+    </message>
+    <message>
+        <source>Histogram</source>
+        <translation>Histogram</translation>
+    </message>
+    <message>
+        <source>Run chart</source>
+        <translation>Wykres przebiegu</translation>
+    </message>
+    <message>
+        <source>The last %1 values.</source>
+        <translation>Ostatnie wartości: %1.</translation>
+    </message>
+    <message>
+        <source>Values outside the limits</source>
+        <translation>Wartości poza granicami</translation>
+    </message>
+    <message>
+        <source>Run</source>
+        <translation>Przebieg</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Początek</translation>
+    </message>
+    <message>
+        <source>Serial</source>
+        <translation>Numer seryjny</translation>
+    </message>
+    <message>
+        <source>No value outside the limits.</source>
+        <translation>Żadna wartość nie wyszła poza granice.</translation>
+    </message>
+    <message>
+        <source>(the last %1)</source>
+        <translation>(ostatnie: %1)</translation>
+    </message>
+    <message>
+        <source>passed</source>
+        <translation>poprawny</translation>
+    </message>
+    <message>
+        <source>failed</source>
+        <translation>błędny</translation>
+    </message>
+    <message>
+        <source>the parameter &quot;verdict&quot; must be pass or fail, not &quot;%1&quot;</source>
+        <translation>parametr &quot;verdict&quot; musi być pass lub fail, a nie &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>Verdict</source>
+        <translation>Werdykt</translation>
+    </message>
+    <message>
+        <source>any</source>
+        <translation>dowolny</translation>
+    </message>
+    <message>
+        <source>%1 runs, %2.</source>
+        <translation>Przebiegi: %1, %2.</translation>
+    </message>
+    <message>
+        <source>Only the runs in which step %1 failed.</source>
+        <translation>Tylko przebiegi, w których krok %1 był błędny.</translation>
+    </message>
+    <message>
+        <source>Duration s</source>
+        <translation>Czas s</translation>
+    </message>
+    <message>
+        <source>Hardware</source>
+        <translation>Wersja sprzętu</translation>
+    </message>
+    <message>
+        <source>Inspector</source>
+        <translation>Kontroler</translation>
+    </message>
+    <message>
+        <source>No runs match.</source>
+        <translation>Żaden przebieg nie pasuje.</translation>
+    </message>
+    <message>
+        <source>Page %1 of %2</source>
+        <translation>Strona %1 z %2</translation>
+    </message>
+    <message>
+        <source>previous</source>
+        <translation>poprzednia</translation>
+    </message>
+    <message>
+        <source>next</source>
+        <translation>następna</translation>
+    </message>
+    <message>
+        <source>the parameter &quot;id&quot; is missing</source>
+        <translation>brak parametru &quot;id&quot;</translation>
+    </message>
+    <message>
+        <source>There is no run %1.</source>
+        <translation>Nie ma przebiegu %1.</translation>
+    </message>
+    <message>
+        <source>Run %1: %2</source>
+        <translation>Przebieg %1: %2</translation>
+    </message>
+    <message>
+        <source>Field</source>
+        <translation>Pole</translation>
+    </message>
+    <message>
+        <source>Run id</source>
+        <translation>Identyfikator przebiegu</translation>
+    </message>
+    <message>
+        <source>Supervisor</source>
+        <translation>Nadzorujący</translation>
+    </message>
+    <message>
+        <source>Project hash</source>
+        <translation>Skrót projektu</translation>
+    </message>
+    <message>
+        <source>Template</source>
+        <translation>Szablon</translation>
+    </message>
+    <message>
+        <source>Outcome</source>
+        <translation>Wynik</translation>
+    </message>
+    <message>
+        <source>The record holds no measurements.</source>
+        <translation>Rekord nie zawiera pomiarów.</translation>
+    </message>
+    <message>
+        <source>station error</source>
+        <translation>błąd stanowiska</translation>
+    </message>
+    <message>
+        <source>cancelled</source>
+        <translation>przerwany</translation>
+    </message>
+    <message>
+        <source>CSV</source>
+        <translation>CSV</translation>
+    </message>
+    <message>
+        <source>en</source>
+        <translation>pl</translation>
+    </message>
+    <message>
+        <source>Not found</source>
+        <translation>Nie znaleziono</translation>
+    </message>
+    <message>
+        <source>There is no page %1.</source>
+        <translation>Nie ma strony %1.</translation>
+    </message>
+    <message>
+        <source>table goes only with format=csv</source>
+        <translation>table idzie tylko z format=csv</translation>
+    </message>
+    <message>
+        <source>the parameter &quot;format&quot; must be html or csv, not &quot;%1&quot;</source>
+        <translation>parametr &quot;format&quot; musi być html lub csv, a nie &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>the parameter &quot;table&quot; must name one of this page&apos;s tables (%1), not &quot;%2&quot;</source>
+        <translation>parametr &quot;table&quot; musi wskazywać jedną z tabel tej strony (%1), a nie &quot;%2&quot;</translation>
+    </message>
+    <message>
+        <source>Bad request</source>
+        <translation>Błędne żądanie</translation>
+    </message>
+    <message>
+        <source>The result database did not answer</source>
+        <translation>Baza wyników nie odpowiedziała</translation>
+    </message>
+</context>
+<context>
     <name>LumoraRun</name>
     <message>
         <source>is a folder</source>
