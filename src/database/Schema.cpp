@@ -172,13 +172,20 @@ bool HasIndex(TDatabase& database, const char* index) {
 const std::vector<TSchemaAddition>& SchemaAdditions() {
     static const std::vector<TSchemaAddition> additions = {
         {"tests", "run_id", "", "the run a record came from: a record sent twice is stored once"},
-        {"tests", "", "tests_run_id", "one record per run id (NULLs apart)"},
+        {"tests", "", "tests_run_id", "one record per run id (NULLs apart)", "run_id", true},
         {"tests", "station_name", "", "the station that tested the unit"},
         {"tests", "project_name", "", "the project file the unit was tested with"},
         {"tests", "project_hash", "", "the SHA-256 of that file's content"},
         {"test_measurements", "verdict", "", "each measurement's own verdict"},
         {"test_measurements", "limit_min", "", "the lower limit a numeric value was judged against"},
         {"test_measurements", "limit_max", "", "the upper limit a numeric value was judged against"},
+        {"tests", "", "tests_start_date", "the runs of a period, newest first (lumora-results' overview and runs)",
+         "start_date"},
+        {"tests", "", "tests_project_start", "a project's runs of a period (lumora-results' Pareto and measurement)",
+         "project_name, start_date"},
+        {"tests", "", "tests_station_start", "a station's runs of a period (lumora-results' runs by station)",
+         "station_name, start_date"},
+        {"tests", "", "tests_report_number", "a unit's runs by its serial", "report_number"},
     };
     return additions;
 }
@@ -186,8 +193,7 @@ const std::vector<TSchemaAddition>& SchemaAdditions() {
 AnsiString AdditionSQL(const TSchemaAddition& a, TSqlServer server) {
     const bool oracle = server == TSqlServer::Oracle || server == TSqlServer::Unknown;
     if (*a.Index) {
-        // Only tests_run_id so far: unique, over the run id.
-        return AnsiString("CREATE UNIQUE INDEX ") + a.Index + " ON " + a.Table + " (run_id)";
+        return AnsiString(a.Unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + a.Index + " ON " + a.Table + " (" + a.On + ")";
     }
     for (const TColumnType& t : kColumnTypes)
         if (std::string_view(t.column) == a.Column)

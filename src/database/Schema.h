@@ -36,6 +36,8 @@ struct TSchemaAddition {
     const char* Column;  // empty for an index
     const char* Index;   // empty for a column
     const char* Why;     // one line, for the upgrade's report
+    const char* On = "";  // an index's columns
+    bool Unique = false;  // whether the index is unique
 };
 const std::vector<TSchemaAddition>& SchemaAdditions();
 // The statement that adds it on the server.

@@ -111,7 +111,8 @@ TEST(Schema, SqliteKeysHoldMeasurementsToTheirParents) {
 class UpgradeTest : public ResultDatabaseTest {
 protected:
     void MakeEarlier() {
-        Exec(Direct(), "DROP INDEX tests_run_id");
+        for (const TSchemaAddition& a : SchemaAdditions())
+            if (*a.Index) Exec(Direct(), AnsiString("DROP INDEX IF EXISTS ") + a.Index);
         for (const TSchemaAddition& a : SchemaAdditions())
             if (*a.Column) Exec(Direct(), AnsiString("ALTER TABLE ") + a.Table + " DROP COLUMN " + a.Column);
     }
