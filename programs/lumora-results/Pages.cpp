@@ -258,10 +258,10 @@ QString BarsAndLine(const QString& label, const QStringList& names, const std::v
     s += SvgText(kLeft - 4, kTop + 8, QString::number(maxBar), "end");
     s += SvgText(kLeft - 4, kH - kBottom, QStringLiteral("0"), "end");
     s += SvgText(kW - kRight, kTop + 8, QStringLiteral("100 %"), "end", "#d08a1e");
-    if (!names.isEmpty()) {
-        s += SvgText(kLeft, kH - kBottom + 14, names.first(), "start");
-        if (names.size() > 1) s += SvgText(kW - kRight, kH - kBottom + 14, names.last(), "end");
-    }
+    // A name under every bar, or under every n-th where they would crowd.
+    const int every = std::max(1, int(std::ceil(double(names.size()) * (names.first().size() > 4 ? 80.0 : 24.0) / plotW)));
+    for (int i = 0; i < names.size(); i += every)
+        s += SvgText(kLeft + step * (i + 0.5), kH - kBottom + 14, names[i]);
     s += SvgText(kLeft, kH - 6, QStringLiteral("■ ") + barLabel, "start", "#4a7ab5");
     s += SvgText(kW - kRight, kH - 6, QStringLiteral("— ") + lineLabel, "end", "#d08a1e");
     return s + QStringLiteral("</svg>");
@@ -337,7 +337,7 @@ TPage Overview(const TContext& c, const TParams& p) {
         for (TCell& cell : YieldCells(y, runs)) row.push_back(cell);
         stations.rows.push_back(row);
     }
-    TTable days{QStringLiteral("trend"), LumoraResults::tr("Daily trend"), YieldHeaders(LumoraResults::tr("Day")), {}, LumoraResults::tr("No runs in the period.")};
+    TTable days{QStringLiteral("trend"), LumoraResults::tr("Per day"), YieldHeaders(LumoraResults::tr("Day")), {}, LumoraResults::tr("No runs in the period.")};
     QStringList names;
     std::vector<double> bars, line;
     for (const auto& [day, y] : Yields(c.db, period, c.db.DayOf("t.start_date"), project + QStringLiteral(", t.report_number"))) {

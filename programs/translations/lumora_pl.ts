@@ -1289,6 +1289,10 @@ kody wyjścia: 0 gotowe; 1 błąd: nie można użyć bazy lub folderu; 2 złe ar
         <source>The result database did not answer</source>
         <translation>Baza wyników nie odpowiedziała</translation>
     </message>
+    <message>
+        <source>Per day</source>
+        <translation>Według dnia</translation>
+    </message>
 </context>
 <context>
     <name>LumoraRun</name>
