@@ -188,6 +188,9 @@ const TSample* Find(const std::vector<TSample>& samples, const QString& project,
     return nullptr;
 }
 
+// lumora-run's lines with the cycle's time taken out of the summary.
+QString Printed(QString out) { return out.replace(QRegularExpression("  cycle [0-9.]+ s"), "  cycle"); }
+
 QString Json(const QJsonValue& v) {
     return QString::fromUtf8(QJsonDocument(v.isObject() ? v.toObject() : QJsonObject{{"v", v}}).toJson(QJsonDocument::Compact));
 }
@@ -207,6 +210,8 @@ TEST_F(ReplayOfSamples, EverySampleRunReplaysToTheSameStepsVerdictAndRecord) {
         ASSERT_FALSE(again.Json.isEmpty()) << again.Err.toStdString() << said.toStdString();
         EXPECT_EQ(again.Exit, rec.Run.Exit);
         EXPECT_EQ(again.Json["verdict"].toString(), rec.Run.Json["verdict"].toString());
+        // What the station printed: the same step lines and summary (but the cycle's time).
+        EXPECT_EQ(Printed(again.Out).toStdString(), Printed(rec.Run.Out).toStdString());
         // Every step: its verdict, value, range, instrument and reason, as recorded.
         EXPECT_EQ(Json(again.Json["steps"]).toStdString(), Json(rec.Run.Json["steps"]).toStdString());
         EXPECT_EQ(Json(Timeless(again.Json["record"].toObject())).toStdString(),
