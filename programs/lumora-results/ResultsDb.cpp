@@ -37,23 +37,10 @@ TResultsDb::TResultsDb(const QString& url) {
         try {
             library_->SetDatabaseName(lumora::AnsiString::FromQString(connection_));
             library_->SetConnectionString(lumora::AnsiString::FromQString(url));
-            library_->Open();
-            switch (library_->Server()) {
-                case lumora::TSqlServer::PostgreSQL: server_ = TServer::PostgreSQL; break;
-                case lumora::TSqlServer::SQLite: server_ = TServer::SQLite; break;
-                case lumora::TSqlServer::Oracle: server_ = TServer::Oracle; break;
-                default: server_ = TServer::Other; break;
-            }
         } catch (const lumora::Exception& e) {
             throw EDbFailure(e.Message().ToQString());
         }
-        db_ = library_->Connection();
-        if (server_ == TServer::PostgreSQL)
-            Setup(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
-        else if (server_ == TServer::SQLite)
-            Setup(QStringLiteral("PRAGMA query_only = ON"));
-        else if (server_ == TServer::Oracle)
-            Setup(QStringLiteral("SET TRANSACTION READ ONLY"));
+        OpenSession();
     }
     hasStation_ = HasColumn("tests", "station_name");
     hasProject_ = HasColumn("tests", "project_name");
@@ -74,7 +61,51 @@ TResultsDb::~TResultsDb() {
     }
 }
 
+void TResultsDb::OpenSession() {
+    try {
+        library_->Open();
+        switch (library_->Server()) {
+            case lumora::TSqlServer::PostgreSQL: server_ = TServer::PostgreSQL; break;
+            case lumora::TSqlServer::SQLite: server_ = TServer::SQLite; break;
+            case lumora::TSqlServer::Oracle: server_ = TServer::Oracle; break;
+            default: server_ = TServer::Other; break;
+        }
+    } catch (const lumora::Exception& e) {
+        throw EDbFailure(e.Message().ToQString());
+    }
+    db_ = library_->Connection();
+    if (server_ == TServer::PostgreSQL)
+        Setup(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+    else if (server_ == TServer::SQLite)
+        Setup(QStringLiteral("PRAGMA query_only = ON"));
+    else if (server_ == TServer::Oracle)
+        Setup(QStringLiteral("SET TRANSACTION READ ONLY"));
+}
+
 QSqlQuery TResultsDb::Run(const QString& sql, const QVariantList& binds) {
+    try {
+        return RunOnce(sql, binds);
+    } catch (const EDbFailure&) {
+        // A server restarted or a connection dropped: a new session, and the query once more. A
+        // query the server refused (a write, a missing table) fails as it did.
+        if (!library_ || Alive()) throw;
+        db_ = QSqlDatabase();
+        try {
+            library_->Close();
+        } catch (const lumora::Exception&) {
+        }
+        OpenSession();
+        return RunOnce(sql, binds);
+    }
+}
+
+bool TResultsDb::Alive() {
+    if (!db_.isOpen()) return false;
+    QSqlQuery q(db_);
+    return q.exec(server_ == TServer::Oracle ? QStringLiteral("SELECT 1 FROM DUAL") : QStringLiteral("SELECT 1"));
+}
+
+QSqlQuery TResultsDb::RunOnce(const QString& sql, const QVariantList& binds) {
     QSqlQuery q(db_);
     q.setForwardOnly(true);
     if (!q.prepare(sql)) throw EDbFailure(ErrorText(q.lastError()));

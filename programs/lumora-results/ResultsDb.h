@@ -34,7 +34,8 @@ public:
 
     TServer Server() const { return server_; }
     // The query run with `binds` in the order of its '?' placeholders, positioned before the
-    // first row. Throws EDbFailure.
+    // first row. A session the server dropped (a restart) is made anew and the query run again
+    // once. Throws EDbFailure.
     QSqlQuery Run(const QString& sql, const QVariantList& binds = {});
 
     // Columns an earlier version's database may lack: the column's SQL (prefixed with `alias.`)
@@ -58,6 +59,9 @@ private:
     static QString Col(bool has, const char* alias, const char* name);
     bool HasColumn(const QString& table, const QString& column);
     void Setup(const QString& sql);  // a session setting
+    void OpenSession();              // the library's connection, read-only
+    bool Alive();
+    QSqlQuery RunOnce(const QString& sql, const QVariantList& binds);
 
     QString connection_;
     std::unique_ptr<lumora::TDatabase> library_;  // PostgreSQL and ODBC: the library's connection

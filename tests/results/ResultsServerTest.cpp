@@ -280,6 +280,24 @@ TEST_P(ResultsServerTest, NothingCanBeWritten) {
     EXPECT_EQ(Count("test_templates"), 2);
 }
 
+// The server restarts (its sessions end): the next page comes from a new session.
+TEST_P(ResultsServerTest, ASessionTheServerDroppedIsMadeAnew) {
+    if (GetParam() == Backend::SQLite) GTEST_SKIP() << "an SQLite file has no server to drop a session";
+    const QByteArray before = Page("/overview?" + kPeriod);
+    // The program's session ended (every session of the database but the test's own two), waited
+    // for until it has.
+    const std::string mine = lumora::test::Scalar(Db(), "SELECT pg_backend_pid() AS n");
+    EXPECT_EQ(lumora::test::Scalar(Direct(), lumora::AnsiString(
+                                                 "SELECT count(CASE WHEN pg_terminate_backend(pid, 60000) THEN 1 END) AS n FROM pg_stat_activity "
+                                                 "WHERE datname = current_database() AND pid NOT IN (pg_backend_pid(), " + mine + ")")),
+              "1");
+    const QByteArray after = Page("/overview?" + kPeriod);
+    EXPECT_EQ(ReadTable(after, "projects").rows, ReadTable(before, "projects").rows);
+    // Still read-only.
+    EXPECT_EQ(Get("/runs?serial=" + Enc("x'; DELETE FROM tests; --") + "&" + kPeriod).status, 200);
+    EXPECT_EQ(Count("tests"), qint64(fleet_.runs.size()));
+}
+
 TEST_P(ResultsServerTest, BadParametersGiveA400PageWithTheReason) {
     const QStringList bad{
         "/overview?period=yesterday", "/overview?period=range&from=2026-13-01", "/overview?from=2026-03-05&to=2026-03-01",
