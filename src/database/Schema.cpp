@@ -85,6 +85,8 @@ bool EnsureSchema(TDatabase& database) {
     query.Close();
     if (!empty) return false;
     CreateSchema(database);
+    // With the indexes lumora-db init gives a database.
+    UpgradeSchema(database);
     return true;
 }
 

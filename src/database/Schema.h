@@ -13,8 +13,9 @@ AnsiString SchemaScript(TSqlServer server);
 std::vector<AnsiString> SchemaStatements(TSqlServer server);
 // Runs the script of the database's server in one transaction; throws EDatabaseError.
 void CreateSchema(TDatabase& database);
-// A new SQLite database (one with no tables yet) gets the schema; other databases are left as
-// they are. True when the schema was created.
+// A new SQLite database (one with no tables yet) gets the schema, as lumora-db init makes it
+// (UpgradeSchema's indexes included); other databases are left as they are. True when the
+// schema was created.
 bool EnsureSchema(TDatabase& database);
 // Whether a test record can go into the (open) database: the tables it writes, with the columns it
 // names, and the sequence of its keys. Empty when they are there, else the database's complaint

@@ -92,6 +92,28 @@ TEST(Schema, ScriptsCutIntoStatements) {
     }
 }
 
+// A new SQLite file (a station's first save) gets the schema lumora-db init would give it,
+// indexes included; a file with tables is left as it is.
+TEST(Schema, ANewSqliteFileGetsTheWholeSchemaAndAnOldOneIsLeftAlone) {
+    TTempCwd cwd;
+    TDatabase db;
+    db.SetConnectionString(("sqlite:" + cwd.File("new.db")).c_str());
+    db.Open();
+    EXPECT_TRUE(EnsureSchema(db));
+    for (const TSchemaAddition& a : SchemaAdditions())
+        if (*a.Index)
+            EXPECT_EQ(Scalar(db, AnsiString("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = '") + a.Index + "'"), "1")
+                << a.Index;
+    EXPECT_FALSE(EnsureSchema(db));
+    TDatabase other;
+    other.SetDatabaseName("other");
+    other.SetConnectionString(("sqlite:" + cwd.File("other.db")).c_str());
+    other.Open();
+    Exec(other, "CREATE TABLE mine (a INTEGER)");
+    EXPECT_FALSE(EnsureSchema(other));
+    EXPECT_EQ(Scalar(other, "SELECT count(*) FROM sqlite_master"), "1");
+}
+
 TEST(Schema, SqliteKeysHoldMeasurementsToTheirParents) {
     TTempCwd cwd;
     TDatabase db;
