@@ -2,6 +2,7 @@
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
+#include <QHostAddress>
 #include <QTcpSocket>
 
 namespace results {
@@ -43,8 +44,28 @@ void Send(const QHttpServerRequest& request, QHttpServerResponder&& responder, i
 
 }  // namespace
 
+namespace {
+
+// Whether a request that came in on a loopback address names this machine: a page of another
+// site that had its name resolve to 127.0.0.1 (DNS rebinding) is not answered.
+bool HostServed(const QHttpServerRequest& request, const QTcpSocket* socket) {
+    if (!socket->localAddress().isLoopback()) return true;
+    QString host = QString::fromLatin1(request.value("Host")).trimmed().toLower();
+    if (host.isEmpty()) return true;  // HTTP/1.0: no browser
+    if (host.startsWith(u'[')) host = host.mid(1, host.indexOf(u']') - 1);
+    else host = host.section(u':', 0, 0);
+    return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
+}
+
+}  // namespace
+
 bool TResultsServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
     const QString path = request.url().path();
+    if (!HostServed(request, socket)) {
+        Send(request, makeResponder(request, socket), 421, "text/plain; charset=utf-8",
+             "lumora-results answers on this address only for localhost or 127.0.0.1.\n");
+        return true;
+    }
     if (request.method() != QHttpServerRequest::Method::Get && request.method() != QHttpServerRequest::Method::Head) {
         Send(request, makeResponder(request, socket), 405, "text/plain; charset=utf-8", "lumora-results is read-only: only GET and HEAD.\n", {}, true);
         return true;

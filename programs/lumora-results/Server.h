@@ -2,7 +2,8 @@
 // lumora-results' HTTP server: the pages of Pages.h at /overview, /pareto, /measurement, /runs,
 // /run and the style sheet at /style.css; / leads to /overview. Only GET and HEAD: anything else
 // is refused (405) on every route. Every answer carries the Content-Security-Policy of Pages.h and
-// is never cached.
+// is never cached. A request that came in on a loopback address must name a loopback host
+// (localhost, 127.0.0.1, [::1]), else 421.
 
 #include <QAbstractHttpServer>
 #include <QDate>

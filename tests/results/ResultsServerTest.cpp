@@ -344,6 +344,33 @@ TEST_P(ResultsServerTest, ListensOnTheLoopbackAddressUnlessToldOtherwise) {
     }
 }
 
+// A page of another site whose name was made to resolve to 127.0.0.1 reads nothing.
+TEST_P(ResultsServerTest, AnotherHostNameOnTheLoopbackAddressIsNotAnswered) {
+    struct TCase {
+        const char* host;
+        const char* status;
+    };
+    for (const TCase& c : {TCase{"evil.example", " 421 "}, TCase{"127.0.0.1.evil.example", " 421 "}, TCase{"localhost", " 200 "},
+                           TCase{"127.0.0.1", " 200 "}, TCase{"LOCALHOST", " 200 "}}) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server_->Port());
+        ASSERT_TRUE(socket.waitForConnected(30000));
+        socket.write(("GET /overview?" + kPeriod + QStringLiteral(" HTTP/1.1\r\nHost: %1:%2\r\n\r\n").arg(QLatin1String(c.host)).arg(server_->Port()))
+                         .toLatin1());
+        // The answer: its headers, then as many bytes as they say.
+        QByteArray answer;
+        static const QRegularExpression length("(?i)content-length: *(\\d+)");
+        auto complete = [&] {
+            const qsizetype end = answer.indexOf("\r\n\r\n");
+            const auto m = length.match(QString::fromLatin1(answer.left(end)));
+            return end >= 0 && m.hasMatch() && answer.size() >= end + 4 + m.captured(1).toLongLong();
+        };
+        while (!complete() && socket.waitForReadyRead(30000)) answer += socket.readAll();
+        EXPECT_TRUE(answer.startsWith(QByteArray("HTTP/1.1") + c.status)) << c.host << ": " << answer.left(80).toStdString();
+        EXPECT_EQ(answer.contains("Zasilacz"), QByteArray(c.status) == " 200 ") << c.host;
+    }
+}
+
 // A database made by an earlier version: no station, project, verdict or limit columns.
 TEST(ResultsOldDatabase, PagesWorkOnTheEarliestSchema) {
     lumora::test::TTempCwd cwd;
