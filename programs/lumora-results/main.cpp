@@ -63,6 +63,12 @@ std::optional<TOptions> ReadOptions(QStringList args, QString* error) {
         *error = why;
         return std::nullopt;
     };
+    // --language (read before) may stand anywhere.
+    for (int i = 0; i < args.size();) {
+        if (args[i] == QLatin1String("--language")) args.remove(i, std::min<qsizetype>(2, args.size() - i));
+        else if (args[i].startsWith(QLatin1String("--language="))) args.remove(i);
+        else ++i;
+    }
     if (args.isEmpty()) return fail(LumoraResults::tr("no command given"));
     if (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
         o.help = true;
@@ -74,10 +80,6 @@ std::optional<TOptions> ReadOptions(QStringList args, QString* error) {
     QStringList periodKeys;
     for (int i = 0; i < args.size(); ++i) {
         const QString a = args[i];
-        if (a.startsWith(QLatin1String("--language"))) {
-            if (a == QLatin1String("--language")) ++i;
-            continue;
-        }
         const QStringList valued{"--db", "--listen", "--html", "--period", "--from", "--to"};
         if (!valued.contains(a)) return fail(LumoraResults::tr("unknown option %1").arg(a));
         if (i + 1 >= args.size() || args[i + 1].isEmpty()) return fail(LumoraResults::tr("%1 needs a value").arg(a));

@@ -88,6 +88,7 @@ TEST(ResultsExport, RefusesWhatItCannotUse) {
         {{"serve", "--db", "sqlite:x.db", "--listen", "nowhere"}, 2},
         {{"serve", "--db", "sqlite:x.db", "--html", "out"}, 2},
         {{"draw"}, 2},
+        {{"--language", "pl", "serve"}, 2},  // the language is no command, wherever it stands
     };
     for (const TCase& c : cases) {
         QProcess program;
@@ -98,6 +99,11 @@ TEST(ResultsExport, RefusesWhatItCannotUse) {
         EXPECT_TRUE(err.startsWith("lumora-results: ")) << err.toStdString();
         EXPECT_FALSE(err.contains("secret"));
     }
+    QProcess help;
+    help.start(LUMORA_RESULTS_PROGRAM, {"--language", "pl", "--help"});
+    ASSERT_TRUE(help.waitForFinished(120000));
+    EXPECT_EQ(help.exitCode(), 0);
+    EXPECT_TRUE(help.readAllStandardOutput().startsWith("użycie: lumora-results serve"));
     // A missing SQLite file is never made.
     EXPECT_FALSE(QFile::exists(QString::fromStdString(cwd.File("missing.db"))));
 }
