@@ -344,6 +344,25 @@ TEST_P(ResultsServerTest, ListensOnTheLoopbackAddressUnlessToldOtherwise) {
     }
 }
 
+// The pages in Polish: the words change, the figures and the database's own texts do not.
+TEST_P(ResultsServerTest, PagesSpeakTheChosenLanguage) {
+    if (GetParam() != Backend::SQLite) GTEST_SKIP() << "the language is the program's, whatever the database";
+    TServer polish(QString::fromStdString(DatabaseUrl()), {"--language", "pl"});
+    ASSERT_TRUE(polish.Started());
+    const QByteArray pl = Http(polish.Url("/overview?" + kPeriod)).body, en = Page("/overview?" + kPeriod);
+    EXPECT_TRUE(pl.contains("<html lang=\"pl\">"));
+    EXPECT_TRUE(pl.contains("<h1>Przegląd</h1>"));
+    const THtmlTable a = ReadTable(pl, "projects"), b = ReadTable(en, "projects");
+    EXPECT_EQ(a.headers[4], "Uzysk za pierwszym razem %");
+    ASSERT_EQ(a.rows.size(), b.rows.size());
+    for (size_t i = 0; i < a.rows.size(); ++i) EXPECT_EQ(a.rows[i].mid(1, 5), b.rows[i].mid(1, 5));  // the figures
+    EXPECT_EQ(a.rows[0][0], "(bez projektu)");
+    EXPECT_EQ(a.rows[1][0], kProjectB);
+    const THttpAnswer bad = Http(polish.Url("/runs?verdict=maybe"));
+    EXPECT_EQ(bad.status, 400);
+    EXPECT_TRUE(bad.body.contains("parametr &quot;verdict&quot; musi być pass lub fail")) << bad.body.toStdString();
+}
+
 // A page of another site whose name was made to resolve to 127.0.0.1 reads nothing.
 TEST_P(ResultsServerTest, AnotherHostNameOnTheLoopbackAddressIsNotAnswered) {
     struct TCase {
