@@ -281,10 +281,11 @@ std::vector<std::pair<QVariant, TYield>> Yields(TResultsDb& db, const TPeriod& p
     const QString where = PeriodSql(db, period, binds);
     const QString sql = QStringLiteral(
         "SELECT g, COUNT(*), SUM(CASE WHEN res = 'T' THEN 1 ELSE 0 END), SUM(CASE WHEN k_first = 1 THEN 1 ELSE 0 END), "
-        "SUM(CASE WHEN k_first = 1 AND res = 'T' THEN 1 ELSE 0 END), SUM(CASE WHEN k_last = 1 AND res = 'T' THEN 1 ELSE 0 END) "
+        "SUM(CASE WHEN k_first = 1 AND res = 'T' THEN 1 ELSE 0 END), SUM(CASE WHEN k_first = n AND res = 'T' THEN 1 ELSE 0 END) "
         "FROM (SELECT %1 AS g, t.result AS res, "
+        // One sort for both: the last run is the one numbered as many as the unit has.
         "ROW_NUMBER() OVER (PARTITION BY %2 ORDER BY t.start_date, t.test_id) AS k_first, "
-        "ROW_NUMBER() OVER (PARTITION BY %2 ORDER BY t.start_date DESC, t.test_id DESC) AS k_last "
+        "COUNT(*) OVER (PARTITION BY %2) AS n "
         "FROM tests t WHERE 1 = 1%3) r GROUP BY g ORDER BY g")
                             .arg(group, partition, where);
     QSqlQuery q = db.Run(sql, binds);
