@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/AnsiString.h"
+
 namespace lumora::sim {
 
 namespace {
@@ -51,7 +53,7 @@ TReplayModel::TReplayModel(const std::vector<TTraceRecord>& records, TTiming tim
                 break;
             case K::StepStart:
                 step = r.Number;
-                type = r.Text;
+                type = AnsiString(r.Text).ToUtf8();  // the type's name as the departures show it
                 line = 0;
                 break;
             case K::StepEnd:
@@ -173,6 +175,7 @@ TOutputs TReplayModel::OnBytes(std::string_view data) {
                        std::to_string(speed_) + " baud");
                 departed = true;
             }
+            last_ = k;
             if (!departed) ++matched_;
             if (!(departed && strict_)) {
                 const TOutputs replies = Answer(k);
@@ -233,6 +236,15 @@ TOutputs TReplayModel::OnBytes(std::string_view data) {
             substituted_ = false;
             next_ += j + 1;
             take(next_ - 1, true);
+            continue;
+        }
+        if (last_ < units_.size() && said == units_[last_].Bytes && units_[last_].Run == u.Run &&
+            units_[last_].Step == u.Step) {
+            // The step's last line again (a measurement taken again): answered as it was then,
+            // and the recording waits for its own line.
+            Depart(Place(u) + ": expected " + Shown(u.Bytes) + ", heard " + heard + " again (line " +
+                   std::to_string(units_[last_].Line) + ")");
+            take(last_, true);
             continue;
         }
         Depart(Place(u) + ": expected " + Shown(u.Bytes) + ", heard " + heard);

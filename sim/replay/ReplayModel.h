@@ -4,7 +4,8 @@
 // back after it, with the delays. Matching is by place, not by text: the n-th line the station
 // sends within a step gets the reply the n-th line of that step got, so a project whose limits
 // changed replays the same lines, and what the station says differently is reported with its
-// place (run, step, line, expected, heard).
+// place (run, step, line, expected, heard). A line the station says again within a step (a
+// measurement repeated) gets the reply it got the first time.
 //
 // Between the steps of two runs (the release after a verdict, the readiness check before the
 // next unit) how many lines come depends on the verdict, so there lines are taken in the
@@ -35,7 +36,7 @@ public:
         int Run = 0;        // 0: before the first run
         int Step = 0;       // 0: outside the steps (before them, or after the run)
         bool AfterRun = false;
-        std::string Type;   // the step's type
+        std::string Type;   // the step's type (UTF-8)
         int Line = 0;       // its order within the step (or outside the steps), from 1
         TOutputs Replies;   // each after the delay the recording had
         bool Between() const { return Step == 0; }
@@ -77,6 +78,7 @@ private:
     std::vector<std::string> outcomes_;
     std::string heard_;
     std::size_t next_ = 0;      // the recording's next unit
+    std::size_t last_ = static_cast<std::size_t>(-1);  // the unit last answered
     bool substituted_ = false;  // units_[next_] was answered in place of another line
     int speed_ = 0;
     bool strict_ = false;

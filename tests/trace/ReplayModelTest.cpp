@@ -159,6 +159,11 @@ TEST(ReplayModel, DeparturesAreSaidWithTheirPlaceAndAnsweredAsTheRecordingsNextL
          false,
          {"run 1, step 2 (DigitalIn (C?) 114), line 1: expected \"#C?\", heard \"#P5\""},
          "#UNLOCKED\r\n#ROK\r\n#COK\r\n" + idn + "1\r\n1\r\n" + idn + "#LOK\r\nAVR ISP#UNLOCKED\r\n"},
+        {"a line said again (a measurement repeated): said, and answered as the first time",
+         with(5, 0, {{9600, "#C?\r\n"}}),
+         false,
+         {"run 1, step 2 (DigitalIn (C?) 114), line 2: expected \"*IDN?\", heard \"#C?\" again (line 1)"},
+         "#UNLOCKED\r\n#ROK\r\n#COK\r\n" + idn + "1\r\n1\r\n" + idn + "#LOK\r\nAVR ISP#UNLOCKED\r\n"},
         {"the hand-over at another speed: said with both speeds",
          with(7, 1, {{9600, "\x1bS"}}),
          false,
@@ -206,4 +211,20 @@ TEST(ReplayModel, BeyondTheRecordingNothingIsAnswered) {
     EXPECT_TRUE(model.OnBytes("#X\r\n").empty());
     ASSERT_EQ(said.size(), 1u);
     EXPECT_EQ(said[0], "after the recording's end: heard \"#X\"");
+}
+
+TEST(ReplayModel, ADepartureNamesTheStepsTypeInReadableText) {
+    // The type's name as the project holds it (Windows-1250), escaped in the trace.
+    const std::string trace =
+        "lumora-trace 1\n0.000001 run 1 start\n0.000002 step 9 start 110 \"Obci\\xb9\\xbfenie (I) 110\"\n"
+        "0.000003 > 9600 line \"#I200\\r\\n\"\n0.000004 < 9600 line \"#IOK\\r\\n\"\n";
+    std::vector<TTraceRecord> records;
+    std::string why;
+    ASSERT_TRUE(ReadTrace(trace, records, why)) << why;
+    TReplayModel model(records);
+    std::vector<std::string> said;
+    model.OnDeparture = [&said](const std::string& t) { said.push_back(t); };
+    model.OnBytes("#I201\r\n");
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], "run 1, step 9 (Obciążenie (I) 110), line 1: expected \"#I200\", heard \"#I201\"");
 }
