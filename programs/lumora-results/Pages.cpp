@@ -197,20 +197,31 @@ QString ProjectLabel(const QVariant& v) { return v.isNull() ? LumoraResults::tr(
 QString StationLabel(const QVariant& v) { return v.isNull() ? LumoraResults::tr("(no station)") : v.toString(); }
 
 // The form that chooses the period, keeping the page's other parameters.
+// The period's choices as options of a select, the one in force selected.
+QString PeriodOptions(const TPeriod& p) {
+    const QList<QPair<QString, QString>> choices{{"today", LumoraResults::tr("today")}, {"7d", LumoraResults::tr("7 days")}, {"30d", LumoraResults::tr("30 days")},
+                                                 {"all", LumoraResults::tr("all")}, {"range", LumoraResults::tr("from–to")}};
+    QString h;
+    for (const auto& [code, label] : choices)
+        h += QStringLiteral("<option value=\"%1\"%2>%3</option>").arg(code, p.code == code ? QStringLiteral(" selected") : QString(), Html(label));
+    return h;
+}
+
+// The from and to dates of a range (filled when the range is in force) and the form's button.
+QString PeriodRange(const TPeriod& p) {
+    return QStringLiteral("<label>%1 <input type=\"date\" name=\"from\" value=\"%2\"></label>"
+                          " <label>%3 <input type=\"date\" name=\"to\" value=\"%4\"></label> <button type=\"submit\">%5</button>")
+        .arg(Html(LumoraResults::tr("from")), p.code == "range" && p.from.isValid() ? p.from.toString(Qt::ISODate) : QString(),
+             Html(LumoraResults::tr("to")), p.code == "range" && p.to.isValid() ? p.to.toString(Qt::ISODate) : QString(), Html(LumoraResults::tr("Show")));
+}
+
 QString PeriodForm(const TContext& c, const TPeriod& p, const QList<QPair<QString, QString>>& keep) {
     if (!c.linker.Forms()) return QStringLiteral("<p class=\"period\">%1</p>").arg(Html(PeriodText(p)));
     QString h = QStringLiteral("<form class=\"period\" method=\"get\" action=\"%1\">").arg(Html(Href(c, c.route, {}).section(u'?', 0, 0)));
     for (const auto& [k, v] : keep)
         h += QStringLiteral("<input type=\"hidden\" name=\"%1\" value=\"%2\">").arg(Html(k), Html(v));
     h += QStringLiteral("<label>%1 <select name=\"period\">").arg(Html(LumoraResults::tr("Period")));
-    const QList<QPair<QString, QString>> choices{{"today", LumoraResults::tr("today")}, {"7d", LumoraResults::tr("7 days")}, {"30d", LumoraResults::tr("30 days")},
-                                                 {"all", LumoraResults::tr("all")}, {"range", LumoraResults::tr("from–to")}};
-    for (const auto& [code, label] : choices)
-        h += QStringLiteral("<option value=\"%1\"%2>%3</option>").arg(code, p.code == code ? QStringLiteral(" selected") : QString(), Html(label));
-    h += QStringLiteral("</select></label> <label>%1 <input type=\"date\" name=\"from\" value=\"%2\"></label>"
-                        " <label>%3 <input type=\"date\" name=\"to\" value=\"%4\"></label> <button type=\"submit\">%5</button>")
-             .arg(Html(LumoraResults::tr("from")), p.code == "range" && p.from.isValid() ? p.from.toString(Qt::ISODate) : QString(),
-                  Html(LumoraResults::tr("to")), p.code == "range" && p.to.isValid() ? p.to.toString(Qt::ISODate) : QString(), Html(LumoraResults::tr("Show")));
+    h += PeriodOptions(p) + QStringLiteral("</select></label> ") + PeriodRange(p);
     h += QStringLiteral("</form><p class=\"period\">%1</p>").arg(Html(PeriodText(p)));
     return h;
 }
@@ -670,16 +681,8 @@ TPage Runs(const TContext& c, const TParams& p) {
                  .arg(Html(LumoraResults::tr("Verdict")), Html(LumoraResults::tr("any")), verdict == "pass" ? " selected" : "", Html(LumoraResults::tr("passed")),
                       verdict == "fail" ? " selected" : "", Html(LumoraResults::tr("failed")));
         if (step) f += QStringLiteral("<input type=\"hidden\" name=\"step\" value=\"%1\">").arg(*step);
-        f += QStringLiteral("<select name=\"period\">");
-        const QList<QPair<QString, QString>> choices{{"today", LumoraResults::tr("today")}, {"7d", LumoraResults::tr("7 days")}, {"30d", LumoraResults::tr("30 days")},
-                                                     {"all", LumoraResults::tr("all")}, {"range", LumoraResults::tr("from–to")}};
-        for (const auto& [code, label] : choices)
-            f += QStringLiteral("<option value=\"%1\"%2>%3</option>").arg(code, period.code == code ? QStringLiteral(" selected") : QString(), Html(label));
-        f += QStringLiteral("</select> <label>%1 <input type=\"date\" name=\"from\" value=\"%2\"></label> <label>%3 <input type=\"date\" name=\"to\" value=\"%4\"></label> "
-                            "<button type=\"submit\">%5</button></form>")
-                 .arg(Html(LumoraResults::tr("from")), period.code == "range" && period.from.isValid() ? period.from.toString(Qt::ISODate) : QString(),
-                      Html(LumoraResults::tr("to")), period.code == "range" && period.to.isValid() ? period.to.toString(Qt::ISODate) : QString(),
-                      Html(LumoraResults::tr("Show")));
+        f += QStringLiteral("<select name=\"period\">") + PeriodOptions(period) + QStringLiteral("</select> ") + PeriodRange(period) +
+             QStringLiteral("</form>");
         page.Add(f);
     }
     QString summary = LumoraResults::tr("%1 runs, %2.").arg(total).arg(PeriodText(period));

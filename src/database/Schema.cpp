@@ -50,13 +50,12 @@ std::vector<AnsiString> SchemaStatements(TSqlServer server) {
     return statements;
 }
 
-void CreateSchema(TDatabase& database) {
-    database.Open();
-    const std::vector<AnsiString> statements = SchemaStatements(database.Server());
+namespace {
+// Runs the statements in order, in one transaction when `transactional` (a failure then rolls
+// back what went before it); throws what the database threw.
+void RunStatements(TDatabase& database, const std::vector<AnsiString>& statements, bool transactional) {
     TQuery query;
     query.SetDatabaseName(database.DatabaseName());
-    // Oracle commits each CREATE by itself; elsewhere a failure leaves nothing half made.
-    const bool transactional = database.Server() != TSqlServer::Oracle;
     if (transactional) database.StartTransaction();
     try {
         for (const AnsiString& sql : statements) {
@@ -73,6 +72,13 @@ void CreateSchema(TDatabase& database) {
         }
         throw;
     }
+}
+}  // namespace
+
+void CreateSchema(TDatabase& database) {
+    database.Open();
+    // Oracle commits each CREATE by itself; elsewhere a failure leaves nothing half made.
+    RunStatements(database, SchemaStatements(database.Server()), database.Server() != TSqlServer::Oracle);
 }
 
 bool EnsureSchema(TDatabase& database) {
@@ -214,26 +220,13 @@ std::vector<AnsiString> UpgradeSchema(TDatabase& database) {
         if (*a.Index ? !HasIndex(database, a.Index) : !HasColumns(database, a.Table, a.Column)) todo.push_back(&a);
     std::vector<AnsiString> done;
     if (todo.empty()) return done;
-    TQuery query;
-    query.SetDatabaseName(database.DatabaseName());
-    const bool transactional = database.Server() != TSqlServer::Oracle && database.Server() != TSqlServer::Unknown;
-    if (transactional) database.StartTransaction();
-    try {
-        for (const TSchemaAddition* a : todo) {
-            query.SetSQL(AdditionSQL(*a, database.Server()));
-            query.ExecSQL();
-            done.push_back(*a->Index ? AnsiString("index ") + a->Index : AnsiString(a->Table) + "." + a->Column);
-        }
-        if (transactional) database.Commit();
-    } catch (...) {
-        if (database.InTransaction()) {
-            try {
-                database.Rollback();
-            } catch (const Exception&) {
-            }
-        }
-        throw;
+    std::vector<AnsiString> statements;
+    for (const TSchemaAddition* a : todo) {
+        statements.push_back(AdditionSQL(*a, database.Server()));
+        done.push_back(*a->Index ? AnsiString("index ") + a->Index : AnsiString(a->Table) + "." + a->Column);
     }
+    RunStatements(database, statements,
+                  database.Server() != TSqlServer::Oracle && database.Server() != TSqlServer::Unknown);
     return done;
 }
 
